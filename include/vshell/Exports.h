@@ -1,0 +1,26 @@
+// Exports of the shell library (VFileShell.dll). Extensions and hosts link its import library.
+// No exception crosses an export.
+#pragma once
+
+#include "vshell/Folder.h"
+#include "vshell/Memory.h"
+#include "vshell/PidlArray.h"
+
+#ifdef VSHELL_BUILDING_SHELL
+#define VSHELL_API __declspec(dllexport)
+#else
+#define VSHELL_API __declspec(dllimport)
+#endif
+
+extern "C" {
+// Stores the address of the ShellAllocator; returns 1.
+VSHELL_API BOOL VShellGetMalloc(ShellAllocator** allocator);
+// Fills the small and large standard-icon lists (from the skin folder when both bitmaps are null).
+VSHELL_API HRESULT VShellSetExplicitIcons(HBITMAP smallStrip, HBITMAP largeStrip, COLORREF mask, DWORD reserved);
+// Closes the archive module's open archives and frees it, applies the recycle-bin limit; 0.
+VSHELL_API HRESULT VShellDestroyModule();
+// Absolute file item for an existing path on the C runtime heap; E_FAIL with a null item otherwise.
+VSHELL_API HRESULT VShellCreateFilePidl(const wchar_t* path, PIDL* item);
+// New array with one reference (blockSize bytes per pool block; heap null = C runtime heap), or null.
+VSHELL_API DynPidlArray* VShellCreateDynPidlArray(uint32_t blockSize, PrivateHeap* heap);
+}

@@ -1,0 +1,14 @@
+// Stand-in for the device's flash-card enumeration: lists the storage-card folders of the device
+// root (the `StorageCards` setting) that exist, each as its find data with attribute 0x110.
+#pragma once
+
+#include "vshell/Types.h"
+
+namespace platform {
+
+// INVALID_HANDLE_VALUE (last error 18) when there is no card. Close with FlashCardClose.
+HANDLE FindFirstFlashCard(CeFindData* data);
+BOOL FindNextFlashCard(HANDLE find, CeFindData* data);
+BOOL FlashCardClose(HANDLE find);
+
+} // namespace platform

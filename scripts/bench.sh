@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Benchmarks: each compares the suite with a peer in the same run and prints the ratio. Not part of
+# the tests.
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-env.sh" "$build"
+trap wine_session_end EXIT
+wine_session_begin
+cd "$build"
+ctest --output-on-failure -L bench "${@:2}"

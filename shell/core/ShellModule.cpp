@@ -1,0 +1,34 @@
+// Load and unload of the shell library.
+#include "ShellModule.h"
+#include "ArchiveProxy.h"
+#include "MemoryManagerImpl.h"
+#include "StandardIcons.h"
+
+#include <new>
+
+namespace shell {
+namespace {
+
+HMODULE g_module = nullptr;
+StandardMemoryManager* g_memory = nullptr;
+
+} // namespace
+
+void AttachModule(HMODULE module) {
+    g_module = module;
+    g_memory = new (std::nothrow) StandardMemoryManager();
+    TheArchiveProxy()->Initialize(module);
+}
+
+void DetachModule() {
+    TheArchiveProxy()->Unload(false);
+    DestroyStandardIcons();
+    if (g_memory) g_memory->Destroy();
+    g_memory = nullptr;
+    g_module = nullptr;
+}
+
+HMODULE ShellInstance() { return g_module; }
+StandardMemoryManager* TheMemoryManager() { return g_memory; }
+
+} // namespace shell
