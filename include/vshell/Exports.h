@@ -21,6 +21,9 @@ VSHELL_API HRESULT VShellSetExplicitIcons(HBITMAP smallStrip, HBITMAP largeStrip
 VSHELL_API HRESULT VShellDestroyModule();
 // Absolute file item for an existing path on the C runtime heap; E_FAIL with a null item otherwise.
 VSHELL_API HRESULT VShellCreateFilePidl(const wchar_t* path, PIDL* item);
+// Special items: 0 the device root, 10 the recycle bin, 18 the network root. E_FAIL and a null
+// item for any other id or when the item cannot be made.
+VSHELL_API HRESULT VShellGetSpecialFolderLocation(HWND owner, int id, PIDL* item);
 // New array with one reference (blockSize bytes per pool block; heap null = C runtime heap), or null.
 VSHELL_API DynPidlArray* VShellCreateDynPidlArray(uint32_t blockSize, PrivateHeap* heap);
 }

@@ -251,6 +251,12 @@ BOOL DevMoveFile(const wchar_t* from, const wchar_t* to) {
     return MoveFileW(hostFrom.c_str(), hostTo.c_str());
 }
 
+BOOL DevMoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags) {
+    std::wstring hostFrom, hostTo;
+    if (!MapDevicePath(from, &hostFrom) || !MapDevicePath(to, &hostTo)) return FALSE;
+    return MoveFileExW(hostFrom.c_str(), hostTo.c_str(), flags);
+}
+
 BOOL DevCopyFile(const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
     std::wstring hostFrom, hostTo;
     if (!MapDevicePath(from, &hostFrom) || !MapDevicePath(to, &hostTo)) return FALSE;

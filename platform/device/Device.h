@@ -35,6 +35,8 @@ BOOL DevGetAttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
 BOOL DevSetAttributes(const wchar_t* path, DWORD attributes);
 HANDLE DevCreateFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
 BOOL DevMoveFile(const wchar_t* from, const wchar_t* to);
+// With MOVEFILE_REPLACE_EXISTING an existing file is replaced in one step.
+BOOL DevMoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags);
 BOOL DevCopyFile(const wchar_t* from, const wchar_t* to, BOOL failIfExists);
 BOOL DevDeleteFile(const wchar_t* path);
 BOOL DevCreateFolder(const wchar_t* path);

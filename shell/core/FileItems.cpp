@@ -61,7 +61,7 @@ PIDL CreateFileItem(const wchar_t* text, const FileItemOptions& options) {
         header.attributes = kAttrDirectory;
         header.kind |= kKindDeviceRoot;
     } else if (header.attributes & kAttrTemporary) {
-        if (_wcsicmp(text, NetworkFolderName() + 1) == 0) {
+        if (_wcsicmp(text, common::NetworkFolderName() + 1) == 0) {
             header.attributes |= kAttrDirectory;
             header.kind |= kKindNetworkFolder;
             LowerAfterFirst(item->name);

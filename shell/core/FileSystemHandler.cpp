@@ -2,6 +2,9 @@
 #include "FileSystemHandler.h"
 #include "ArchiveProxy.h"
 #include "FileItems.h"
+#include "DateTime.h"
+#include "Language.h"
+#include "ShellResources.h"
 #include "device/Device.h"
 #include "vshell/UiObjects.h"
 
@@ -266,6 +269,11 @@ const wchar_t* FileItemHandler::GetDisplayName(PIDL item, uint32_t kind, wchar_t
         return buffer ? Put(buffer, size, namePart) : namePart;
     case kShowDisplayName:
         if (!buffer) return namePart;
+        if (item->kind & kKindDeviceRoot) {
+            // Roots show their localized title: the device, or the network root.
+            const UINT title = (item->kind & kKindNetworkFolder) ? IDS_MY_NETWORK : IDS_MY_DEVICE;
+            return common::LoadStr(title, buffer, static_cast<int>(size));
+        }
         Put(buffer, size, namePart);
         if (extension && !IsFolderItem(item)) {
             const size_t cut = static_cast<size_t>(file->extOffset - file->nameOffset);
@@ -289,6 +297,12 @@ const wchar_t* FileItemHandler::GetDisplayName(PIDL item, uint32_t kind, wchar_t
         }
         return Put(buffer, size, text);
     }
+    case kShowDateTime:
+        if (!buffer) return nullptr;
+        return common::FormatFileTime(file->writeTime, buffer, static_cast<int>(size), true);
+    case kShowDate:
+        if (!buffer) return nullptr;
+        return common::FormatFileDate(file->writeTime, buffer, static_cast<int>(size), true);
     case kShowAttributes: {
         if (!buffer) return nullptr;
         wchar_t letters[8];

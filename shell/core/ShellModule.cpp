@@ -2,6 +2,8 @@
 #include "ShellModule.h"
 #include "ArchiveProxy.h"
 #include "MemoryManagerImpl.h"
+#include "Controls.h"
+#include "Language.h"
 #include "StandardIcons.h"
 
 #include <new>
@@ -17,12 +19,17 @@ StandardMemoryManager* g_memory = nullptr;
 void AttachModule(HMODULE module) {
     g_module = module;
     g_memory = new (std::nothrow) StandardMemoryManager();
+    // The shell's built-in texts are Chinese; other languages come from Lang\VFileShell.<id>.mui.
+    common::LoadLanguageModule(module, L"Shell", L"Lang\\VFileShell", kBuiltInLanguage);
     TheArchiveProxy()->Initialize(module);
+    common::RegisterControlClasses(common::kRegisterProgress | common::kRegisterWebLink);
 }
 
 void DetachModule() {
     TheArchiveProxy()->Unload(false);
+    common::UnregisterControlClasses();
     DestroyStandardIcons();
+    common::UnloadLanguageModule();
     if (g_memory) g_memory->Destroy();
     g_memory = nullptr;
     g_module = nullptr;

@@ -8,6 +8,8 @@ namespace shell {
 
 class StandardMemoryManager;
 
+constexpr LANGID kBuiltInLanguage = 0x0804; // Simplified Chinese
+
 void AttachModule(HMODULE module);
 void DetachModule();
 

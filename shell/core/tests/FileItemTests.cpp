@@ -76,7 +76,7 @@ TEST(FileItem, ClassifiesRootsCardsAndNetworkItems) {
     EXPECT_EQ(root->kind, kKindAbsolute | kKindFileSystem | kKindDeviceRoot);
     EXPECT_EQ(root->attributes, kAttrDirectory);
 
-    const std::wstring network = NetworkFolderName() + 1;
+    const std::wstring network = common::NetworkFolderName() + 1;
     std::wstring shouted = network;
     for (auto& c : shouted) c = towupper(c);
     PIDL folder = owner.Make(shouted.c_str(), root, kAttrTemporary);
@@ -95,7 +95,7 @@ TEST(FileItem, ClassifiesRootsCardsAndNetworkItems) {
     FileItemOptions options;
     options.networkRoot = true;
     options.absolute = true;
-    PIDL networkRoot = CreateFileItem(NetworkFolderName(), options);
+    PIDL networkRoot = CreateFileItem(common::NetworkFolderName(), options);
     owner.items.push_back(networkRoot);
     EXPECT_EQ(networkRoot->kind & kKindExactMask, kKindFileSystem | kKindNetworkRoot);
     EXPECT_NE(networkRoot->handler, root->handler);

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace shell {
+namespace common {
 namespace {
 
 struct LocalizedName {
@@ -42,4 +42,4 @@ const wchar_t* NetworkFolderName() {
     return name;
 }
 
-} // namespace shell
+} // namespace common

@@ -13,3 +13,14 @@ function(vshell_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# A resource-only language module <Module>.<lang>.mui in bin/Lang, built from one .rc file.
+function(vshell_language_module target rcfile module language)
+  add_library(${target} MODULE ${rcfile})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${module}.${language}" SUFFIX ".mui"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/Lang
+    LINKER_LANGUAGE C)
+  target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--entry=0)
+  target_include_directories(${target} PRIVATE ${ARGN})
+endfunction()

@@ -1,0 +1,138 @@
+// Internet sessions over the connection manager and WinInet.
+#include "InternetSession.h"
+#include "Registry.h"
+#include "connmgr/ConnectionManager.h"
+
+namespace common {
+namespace {
+
+// The address whose network decides which connection the device needs; nothing is sent to it.
+constexpr wchar_t kProbeUrl[] = L"http://www.example.com/";
+constexpr DWORD kMinimumDialTimeout = 25000;
+
+struct SharedConnection {
+    HANDLE handle = nullptr;
+    GUID network{};
+} g_connection;
+
+void DropConnection() {
+    if (g_connection.handle) platform::ReleaseConnection(g_connection.handle);
+    g_connection.handle = nullptr;
+}
+
+DWORD CountOf(const wchar_t* key) {
+    DWORD count = 0;
+    ReadDwordValue(HKEY_LOCAL_MACHINE, key, L"Count", &count);
+    return count;
+}
+
+// Waits up to `ms` in 250 ms steps for a connection type to be known.
+ConnectionType WaitForType(DWORD ms, std::wstring* description) {
+    for (DWORD waited = 0;; waited += 250) {
+        ConnectionType type = CurrentConnectionType(description);
+        if (type != kNoConnection || waited >= ms) return type;
+        Sleep(250);
+    }
+}
+
+} // namespace
+
+ConnectionType CurrentConnectionType(std::wstring* description) {
+    if (description) description->clear();
+    constexpr wchar_t kRoot[] = L"System\\State\\Connections";
+    if (CountOf(kRoot) == 0) return kNoConnection;
+    if (CountOf(L"System\\State\\Connections\\Desktop")) return kUsbConnection;
+    wchar_t text[256] = L"";
+    if (CountOf(L"System\\State\\Connections\\Network")) {
+        ReadStringValue(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Network", L"Descriptions", text, 256);
+        if (description) *description = text;
+        return kNetworkConnection;
+    }
+    if (CountOf(L"System\\State\\Connections\\Cellular")) {
+        ReadStringValue(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Cellular", L"Descriptions", text, 256);
+        if (description) *description = text;
+        return kCellularConnection;
+    }
+    return kOtherConnection;
+}
+
+InternetSession::InternetSession(DWORD timeoutMs, const wchar_t* userAgent)
+    : m_timeout(timeoutMs), m_userAgent(userAgent && *userAgent ? userAgent : L"VendraInet") {}
+
+void InternetSession::SetCallback(ConnectionCallback callback, void* userData) {
+    m_callback = callback;
+    m_userData = userData;
+}
+
+bool InternetSession::Connect(bool callbackAllowed) {
+    GUID network{};
+    if (FAILED(platform::MapUrlToNetwork(kProbeUrl, &network))) return false;
+    if (g_connection.handle) {
+        DWORD status = 0;
+        if (!IsEqualGUID(g_connection.network, network) ||
+            FAILED(platform::ConnectionStatus(g_connection.handle, &status)) || status != platform::kConnectionConnected)
+            DropConnection();
+    }
+    ConnectionCallback callback = callbackAllowed ? m_callback : nullptr;
+    const bool existed = g_connection.handle != nullptr;
+    if (!existed) {
+        if (callback && !callback(kAskDial, nullptr, m_userData)) return false;
+        DWORD status = 0;
+        HANDLE handle = nullptr;
+        const DWORD timeout = m_timeout > kMinimumDialTimeout ? m_timeout : kMinimumDialTimeout;
+        if (FAILED(platform::EstablishConnection(network, timeout, &handle, &status)) ||
+            status != platform::kConnectionConnected) {
+            if (handle) platform::ReleaseConnection(handle);
+            SetLastError(ERROR_NETWORK_UNREACHABLE);
+            return false;
+        }
+        g_connection.handle = handle;
+        g_connection.network = network;
+    }
+    if (!m_session) {
+        std::wstring proxy;
+        const bool viaProxy = platform::ConnectionProxy(g_connection.handle, &proxy);
+        m_session = InternetOpenW(m_userAgent.c_str(), viaProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
+                                  viaProxy ? proxy.c_str() : nullptr, nullptr, 0);
+        if (!m_session) return false;
+        DWORD timeout = m_timeout;
+        InternetSetOptionW(m_session, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof(timeout));
+        InternetSetOptionW(m_session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
+    }
+    if (callback) {
+        std::wstring description;
+        const ConnectionType type = WaitForType(existed ? 5000 : 1500, &description);
+        const bool refused = (type == kCellularConnection && !callback(kCellular, description.c_str(), m_userData)) ||
+                             (!existed && !callback(kNewConnection, description.c_str(), m_userData));
+        if (refused) {
+            Close();
+            DropConnection();
+            return false;
+        }
+    }
+    return true;
+}
+
+HINTERNET InternetSession::OpenUrl(const wchar_t* url, const wchar_t* headers, DWORD headersLength, DWORD flags) {
+    if (!url) return nullptr;
+    if (!Connect(true)) return nullptr;
+    if (m_request) InternetCloseHandle(m_request);
+    m_request = InternetOpenUrlW(m_session, url, headers, headers ? headersLength : 0,
+                                 flags | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    m_lastRequestTick = GetTickCount();
+    return m_request;
+}
+
+HINTERNET InternetSession::DetachRequest() {
+    HINTERNET request = m_request;
+    m_request = nullptr;
+    return request;
+}
+
+void InternetSession::Close() {
+    if (m_request) InternetCloseHandle(m_request);
+    if (m_session) InternetCloseHandle(m_session);
+    m_request = m_session = nullptr;
+}
+
+} // namespace common

@@ -1,0 +1,99 @@
+// Language module selection and string lookup.
+#include "Language.h"
+#include "Registry.h"
+
+#include <string>
+
+namespace common {
+namespace {
+
+HINSTANCE g_own = nullptr;
+HINSTANCE g_resources = nullptr;
+HMODULE g_loaded = nullptr;
+LANGID g_language = 1033;
+wchar_t g_shared[255];
+
+std::wstring ModuleFileName(HINSTANCE module) {
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    return length && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+std::wstring LanguageFile(HINSTANCE own, const wchar_t* modulePath, LANGID language) {
+    const std::wstring ownFile = ModuleFileName(own);
+    std::wstring file;
+    if (!modulePath || modulePath == kOwnFileName) {
+        file = ownFile;
+    } else if (modulePath[0] == L'\\') {
+        file = modulePath;
+    } else {
+        file = ownFile.substr(0, ownFile.find_last_of(L'\\') + 1) + modulePath;
+    }
+    const size_t dot = file.find_last_of(L'.');
+    const size_t slash = file.find_last_of(L'\\');
+    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) file.resize(dot);
+    wchar_t suffix[16];
+    wsprintfW(suffix, L".%04x.mui", language);
+    return file + suffix;
+}
+
+HMODULE LoadDataFile(const std::wstring& file) {
+    return LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+}
+
+} // namespace
+
+void LoadLanguageModule(HINSTANCE own, const wchar_t* component, const wchar_t* modulePath, LANGID builtInLanguage) {
+    UnloadLanguageModule();
+    g_own = own;
+    g_resources = own;
+    g_language = builtInLanguage;
+    if (component) {
+        DWORD value = 0;
+        if (ReadDwordValue(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\Vendra\\") + component).c_str(), L"LangID",
+                           &value))
+            g_language = static_cast<LANGID>(value & 0xFFFF);
+    }
+    if (g_language == 0) g_language = 1033;
+    if (modulePath == kNoLanguageModule || g_language == builtInLanguage) return;
+
+    g_loaded = LoadDataFile(LanguageFile(own, modulePath, g_language));
+    if (!g_loaded && g_language != 0x0409 && builtInLanguage != 0x0409)
+        g_loaded = LoadDataFile(LanguageFile(own, modulePath, 0x0409));
+    if (g_loaded) g_resources = reinterpret_cast<HINSTANCE>(g_loaded);
+}
+
+void UnloadLanguageModule() {
+    if (g_loaded) FreeLibrary(g_loaded);
+    g_loaded = nullptr;
+    g_resources = g_own;
+}
+
+HINSTANCE OwnInstance() { return g_own; }
+HINSTANCE ResourceModule() { return g_resources ? g_resources : g_own; }
+LANGID LanguageId() { return g_language; }
+
+namespace {
+
+wchar_t* LoadFrom(HINSTANCE module, UINT id, wchar_t* buffer, int size) {
+    if (!buffer || size <= 0) return buffer;
+    buffer[0] = 0;
+    // The string's length comes first: the text is cut, never left unterminated.
+    const wchar_t* text = nullptr;
+    const int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
+    if (length <= 0 || !text) return buffer;
+    const int copy = length < size - 1 ? length : size - 1;
+    memcpy(buffer, text, copy * sizeof(wchar_t));
+    buffer[copy] = 0;
+    return buffer;
+}
+
+} // namespace
+
+wchar_t* LoadStr(UINT id, wchar_t* buffer, int size) { return LoadFrom(ResourceModule(), id, buffer, size); }
+
+const wchar_t* LoadStrShared(UINT id) { return LoadStr(id, g_shared, 255); }
+
+wchar_t* LoadOwnStr(UINT id, wchar_t* buffer, int size) { return LoadFrom(g_own, id, buffer, size); }
+
+} // namespace common

@@ -1,0 +1,110 @@
+// Worker thread.
+#include "WorkerThread.h"
+#include "threads/Priority.h"
+
+#include <initializer_list>
+
+namespace common {
+
+WorkerThread::WorkerThread()
+    : m_startEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_wakeEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_doneEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)), m_stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    InitializeCriticalSection(&m_lock);
+}
+
+WorkerThread::~WorkerThread() {
+    if (m_thread) Close();
+    for (HANDLE event : {m_startEvent, m_wakeEvent, m_doneEvent, m_stopEvent})
+        if (event) CloseHandle(event);
+    DeleteCriticalSection(&m_lock);
+}
+
+void WorkerThread::SetState(DWORD state) {
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&m_state),
+                        static_cast<LONG>((m_state & ~(0xFu << 24)) | (state << 24)));
+}
+
+bool WorkerThread::Start(int priority, LPTHREAD_START_ROUTINE procedure, void* argument, DWORD stackFlags) {
+    if (m_thread) return false;
+    ResetEvent(m_stopEvent);
+    m_state = kAlive | (kStarting << 24);
+    m_thread = CreateThread(nullptr, 0, procedure ? procedure : ThreadMain, procedure ? argument : this,
+                            CREATE_SUSPENDED | (stackFlags & STACK_SIZE_PARAM_IS_A_RESERVATION), &m_threadId);
+    if (!m_thread) {
+        m_state = 0;
+        return false;
+    }
+    platform::SetDeviceThreadPriority(m_thread, priority);
+    ResumeThread(m_thread);
+    return true;
+}
+
+DWORD WINAPI WorkerThread::ThreadMain(void* self) {
+    auto* worker = static_cast<WorkerThread*>(self);
+    SetEvent(worker->m_startEvent);
+    OutputDebugStringW(L"InitInstance\n");
+    if (worker->InitInstance()) worker->Run();
+    worker->SetState(kLeaving);
+    worker->ExitInstance();
+    OutputDebugStringW(L"ExitInstance\n");
+    InterlockedAnd(reinterpret_cast<volatile LONG*>(&worker->m_state), ~static_cast<LONG>(kAlive));
+    return 0;
+}
+
+void WorkerThread::Run() {
+    const HANDLE waits[2] = {m_stopEvent, m_wakeEvent};
+    for (;;) {
+        SetState(kWaiting);
+        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 1000);
+        if (StopRequested() || woke == WAIT_OBJECT_0) break;
+        if (woke != WAIT_OBJECT_0 + 1) continue;
+        EnterCriticalSection(&m_lock);
+        const WPARAM a = m_a;
+        const LPARAM b = m_b, c = m_c;
+        LeaveCriticalSection(&m_lock);
+        ResetEvent(m_doneEvent);
+        SetState(kRunningEvent);
+        const int answer = OnEvent(a, b, c);
+        SetEvent(m_doneEvent);
+        if (answer != 0 || StopRequested()) break;
+    }
+}
+
+void WorkerThread::Post(WPARAM a, LPARAM b, LPARAM c) {
+    EnterCriticalSection(&m_lock);
+    m_a = a;
+    m_b = b;
+    m_c = c;
+    LeaveCriticalSection(&m_lock);
+    SetEvent(m_wakeEvent);
+}
+
+bool WorkerThread::Stop(DWORD waitMs) {
+    InterlockedOr(reinterpret_cast<volatile LONG*>(&m_state), static_cast<LONG>(kStopRequested));
+    SetEvent(m_stopEvent);
+    for (DWORD waited = 0;; waited += 100) {
+        if (WaitForSingleObject(m_doneEvent, 0) == WAIT_OBJECT_0) {
+            OutputDebugStringW(L"StopThreadFunc STOPPED\n");
+            return true;
+        }
+        if (waited >= waitMs) return false;
+        Sleep(100);
+    }
+}
+
+void WorkerThread::Close() {
+    if (!m_thread) return;
+    OutputDebugStringW(L"CloseThread [STARTED]\n");
+    Stop(0);
+    if (WaitForSingleObject(m_thread, 5000) == WAIT_TIMEOUT) {
+        // The last resort: a thread that ignored its stop request for five seconds.
+        OutputDebugStringW(L"CloseThread [TERMINATED]\n");
+        TerminateThread(m_thread, 1);
+        WaitForSingleObject(m_thread, INFINITE);
+    }
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    m_state = 0;
+}
+
+} // namespace common

@@ -1,0 +1,123 @@
+// Internet sessions: the connection decision and reading over HTTP from a server on loopback.
+#include "InternetSession.h"
+#include "LoopbackHttpServer.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct TypeCase {
+    const char* name;
+    DWORD total, desktop, network, cellular; // Count values; ~0 = missing
+    common::ConnectionType expected;
+    const wchar_t* description;
+};
+
+class ConnectionTypes : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(ConnectionTypes, AreReadFromTheConnectionState) {
+    const TypeCase c = GetParam();
+    testing_support::TestRegistry registry;
+    const wchar_t* root = L"System\\State\\Connections";
+    auto set = [&](const std::wstring& key, DWORD count) {
+        if (count != ~0u) registry.SetDword(key.c_str(), L"Count", count);
+    };
+    set(root, c.total);
+    set(std::wstring(root) + L"\\Desktop", c.desktop);
+    set(std::wstring(root) + L"\\Network", c.network);
+    set(std::wstring(root) + L"\\Cellular", c.cellular);
+    registry.SetString(L"System\\State\\Connections\\Network", L"Descriptions", L"Office LAN");
+    registry.SetString(L"System\\State\\Connections\\Cellular", L"Descriptions", L"GPRS");
+    std::wstring description;
+    EXPECT_EQ(common::CurrentConnectionType(&description), c.expected) << c.name;
+    EXPECT_EQ(description, c.description) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectionTypes,
+    testing::Values(TypeCase{"no count", ~0u, 1, 1, 1, common::kNoConnection, L""},
+                    TypeCase{"zero", 0, 1, 1, 1, common::kNoConnection, L""},
+                    TypeCase{"usb first", 2, 1, 1, 1, common::kUsbConnection, L""},
+                    TypeCase{"network", 1, 0, 1, 1, common::kNetworkConnection, L"Office LAN"},
+                    TypeCase{"cellular", 1, ~0u, 0, 1, common::kCellularConnection, L"GPRS"},
+                    TypeCase{"other", 1, 0, 0, 0, common::kOtherConnection, L""}));
+
+std::string ReadAll(ShellStream* stream) {
+    std::string data;
+    char buffer[1000];
+    while (uint32_t got = stream->Read(buffer, sizeof(buffer))) data.append(buffer, got);
+    return data;
+}
+
+TEST(UrlStream, ReadsAFileFromAServerOnLoopback) {
+    testing_support::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    std::string content;
+    for (int i = 0; i < 5000; ++i) content += static_cast<char>(i * 31);
+    server.Serve("/photos/a.jpg", content);
+    ShellStream* stream = nullptr;
+    ASSERT_EQ(common::OpenUrlStream(&stream, server.Url("/photos/a.jpg").c_str(), 5000), S_OK);
+    EXPECT_EQ(ReadAll(stream), content);
+    EXPECT_EQ(stream->Tell(), 5000);
+    EXPECT_EQ(stream->Write("x", 1), 0u);
+    EXPECT_EQ(stream->GetLastError(), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(stream->Seek(0), -1) << "a response cannot be rewound";
+    stream->Release();
+}
+
+TEST(UrlStream, ReportsAMissingServerAndAMissingFile) {
+    int closedPort;
+    {
+        testing_support::LoopbackHttpServer gone;
+        closedPort = gone.Port();
+    }
+    ShellStream* stream = reinterpret_cast<ShellStream*>(1);
+    const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(closedPort) + L"/x";
+    EXPECT_EQ(common::OpenUrlStream(&stream, url.c_str(), 3000), common::kUrlNoConnection);
+    EXPECT_EQ(stream, nullptr);
+
+    testing_support::LoopbackHttpServer server;
+    EXPECT_EQ(common::OpenUrlStream(&stream, server.Url("/missing").c_str(), 3000), common::kUrlNotFound);
+    EXPECT_EQ(stream, nullptr);
+}
+
+TEST(UrlStream, AnOfflineDeviceDoesNotConnect) {
+    testing_support::TestRegistry registry;
+    registry.SetDword(L"System\\State\\Connections", L"Count", 0);
+    testing_support::LoopbackHttpServer server;
+    server.Serve("/a", "a");
+    ShellStream* stream = nullptr;
+    EXPECT_EQ(common::OpenUrlStream(&stream, server.Url("/a").c_str(), 3000), common::kUrlNoConnection);
+    EXPECT_EQ(server.Requests(), 0);
+}
+
+int g_asked = 0;
+int Refuse(common::ConnectionEvent event, const wchar_t*, void*) {
+    ++g_asked;
+    return event == common::kAskDial ? 0 : 1;
+}
+
+TEST(InternetSession, ACallbackCanRefuseToDial) {
+    testing_support::TestRegistry registry;
+    registry.SetDword(L"System\\State\\Connections", L"Count", 0); // drops any kept connection
+    testing_support::LoopbackHttpServer server;
+    server.Serve("/a", "a");
+    {
+        common::InternetSession probe;
+        EXPECT_EQ(probe.OpenUrl(server.Url("/a").c_str(), nullptr, 0, 0), nullptr);
+    }
+    registry.SetDword(L"System\\State\\Connections", L"Count", 1);
+    common::InternetSession session;
+    session.SetCallback(Refuse, nullptr);
+    g_asked = 0;
+    EXPECT_FALSE(session.Connect(true));
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_TRUE(session.Connect(false)) << "without the callback it connects";
+    HINTERNET request = session.OpenUrl(server.Url("/a").c_str(), nullptr, 0, 0);
+    EXPECT_NE(request, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// Stand-in for the Pocket PC shell pieces the suite calls: full-screen dialogs, the soft-key menu bar,
+// the soft input panel and its effect on the work area, tap-and-hold recognition.
+#pragma once
+
+#include <windows.h>
+
+namespace platform {
+
+// Heights of the device's title bar and soft-key bar at the 240-pixel design, scaled with the screen.
+constexpr int kTaskBarHeight = 26;
+constexpr int kMenuBarHeight = 26;
+constexpr int kInputPanelHeight = 80;
+
+// Class name of the soft-key bar window.
+constexpr wchar_t kMenuBarClass[] = L"menu_worker";
+
+// ---- Full-screen dialogs
+constexpr DWORD kDialogDoneButton = 0x1;
+constexpr DWORD kDialogFullScreen = 0x2;
+constexpr DWORD kDialogNoMenuBar = 0x4;
+// Places the dialog over the screen below the title bar, and above the soft-key bar unless it has
+// none.
+bool InitDialogFullScreen(HWND dialog, DWORD flags);
+
+// ---- Soft-key menu bar
+// A bar at the bottom of the screen with one key per top-level item of menu resource `menuId`
+// (at most two): a command item sends WM_COMMAND to `owner`, a popup item opens its menu above the
+// key. Destroyed with its owner. Null when the menu cannot be loaded.
+HWND CreateSoftKeyBar(HWND owner, HINSTANCE instance, UINT menuId);
+// The menu behind a soft-key bar (owned by the bar).
+HMENU SoftKeyMenu(HWND bar);
+// Presses key 0 or 1 as a tap would.
+void PressSoftKey(HWND bar, int key);
+
+// ---- Soft input panel
+bool IsInputPanelUp();
+void ShowInputPanel(bool up);
+// The part of the screen not covered by the title bar, the soft-key bar and the input panel.
+RECT VisibleDesktop();
+
+// ---- Tap and hold
+constexpr int kGestureContextMenu = 1000;
+constexpr UINT kTapAndHoldMilliseconds = 500;
+// Called on pen-down at `point` (client coordinates of `window`): watches the pen until it is
+// lifted, moves away or has been held for kTapAndHoldMilliseconds. Returns kGestureContextMenu for
+// a hold, 0 otherwise.
+int RecognizeTapAndHold(HWND window, POINT point);
+
+} // namespace platform
