@@ -37,6 +37,8 @@ REG
 }
 
 wine_session_begin() {
+    # Inside a running session (a script called by the test run) there is nothing to start.
+    if [[ -n "${VSHELL_WINE_SESSION:-}" ]]; then return 0; fi
     mkdir -p "$(dirname "$WINEPREFIX")"
     _wine_prepare_prefix || return 1
     if [[ -z "${DISPLAY:-}" ]]; then
@@ -57,9 +59,11 @@ wine_session_begin() {
     # The first program starts the prefix's services; its output goes to a file (a pipe would
     # stay open as long as the server lives).
     "$WINE" cmd /c exit >"$WINEPREFIX.log" 2>&1 || true
+    export VSHELL_WINE_SESSION=1
 }
 
 wine_session_end() {
+    if [[ -n "$_wine_started_server$_wine_started_xvfb" ]]; then unset VSHELL_WINE_SESSION; fi
     if [[ -n "$_wine_started_server" ]]; then
         "$WINESERVER" -k >/dev/null 2>&1 || true
         wait "$_wine_started_server" 2>/dev/null || true
