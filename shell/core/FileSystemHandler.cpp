@@ -2,12 +2,15 @@
 #include "FileSystemHandler.h"
 #include "ArchiveProxy.h"
 #include "FileItems.h"
+#include "FileSystemColumns.h"
+#include "NetworkShellFolder.h"
 #include "DateTime.h"
 #include "Language.h"
 #include "ShellResources.h"
 #include "device/Device.h"
 #include "vshell/UiObjects.h"
 
+#include <new>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,19 +20,21 @@ namespace {
 
 constexpr size_t kPathChars = 2048;
 
+template <typename Folder> HRESULT MakeFolder(HWND owner, ShellFolder** folder) {
+    if (!folder) return E_FAIL;
+    *folder = new (std::nothrow) Folder(owner);
+    return *folder ? 0 : E_OUTOFMEMORY;
+}
+
 class FileSystemHandler final : public FileItemHandler {
 public:
-    HRESULT CreateFolder(HWND, ShellFolder** folder) override {
-        if (folder) *folder = nullptr;
-        return E_FAIL;
-    }
+    HRESULT CreateFolder(HWND owner, ShellFolder** folder) override { return MakeFolder<FileSystemFolder>(owner, folder); }
 };
 
 class NetworkHandler final : public FileItemHandler {
 public:
-    HRESULT CreateFolder(HWND, ShellFolder** folder) override {
-        if (folder) *folder = nullptr;
-        return E_FAIL;
+    HRESULT CreateFolder(HWND owner, ShellFolder** folder) override {
+        return MakeFolder<NetworkShellFolder>(owner, folder);
     }
 };
 
@@ -251,8 +256,20 @@ HRESULT FileItemHandler::GetAttributesOf(uint32_t count, const PIDL* items, uint
     return 0;
 }
 
-HRESULT FileItemHandler::GetUIObject(HWND, uint32_t, const PIDL*, const GUID*, uint32_t*, void** object) {
-    if (object) *object = nullptr;
+HRESULT FileItemHandler::GetUIObject(HWND owner, uint32_t count, const PIDL* items, const GUID* id, uint32_t* flags,
+                                     void** object) {
+    if (!object) return E_FAIL;
+    *object = nullptr;
+    if (IsUiObjectId(id, kUiColumnProvider)) {
+        *object = TheFileSystemColumns();
+        return 0;
+    }
+    if (IsUiObjectId(id, kUiOptionsPages)) {
+        // Archive options come from the archive module.
+        if (count >= 1 && items && items[0] && (items[0]->attributes & kItemInRecycleBin)) return E_NOTIMPL;
+        ItemHandler* archives = TheArchiveProxy()->ModuleHandler();
+        return archives ? archives->GetUIObject(owner, count, items, id, flags, object) : E_FAIL;
+    }
     return E_NOTIMPL;
 }
 

@@ -2,6 +2,7 @@
 #include "SpecialFolders.h"
 #include "FileItems.h"
 #include "FileSystemHandler.h"
+#include "NetworkShellFolder.h"
 #include "Language.h"
 #include "NetworkFolder.h"
 #include "Registry.h"
@@ -9,6 +10,7 @@
 #include "device/Device.h"
 #include "vshell/Exports.h"
 
+#include <new>
 #include <shlobj.h>
 
 namespace shell {
@@ -16,9 +18,10 @@ namespace {
 
 class RecycleBinHandler final : public FileItemHandler {
 public:
-    HRESULT CreateFolder(HWND, ShellFolder** folder) override {
-        if (folder) *folder = nullptr;
-        return E_FAIL;
+    HRESULT CreateFolder(HWND owner, ShellFolder** folder) override {
+        if (!folder) return E_FAIL;
+        *folder = new (std::nothrow) RecycleBinFolder(owner);
+        return *folder ? 0 : E_OUTOFMEMORY;
     }
 };
 

@@ -1,0 +1,383 @@
+// File-system enumeration and transfers.
+#include "FileSystemFolder.h"
+#include "ArchiveProxy.h"
+#include "FileItems.h"
+#include "FileStream.h"
+#include "ItemNames.h"
+#include "NetworkFolder.h"
+#include "Wildcard.h"
+#include "device/Device.h"
+#include "vshell/PidlArray.h"
+
+#include <string.h>
+
+namespace shell {
+namespace {
+
+constexpr size_t kPathChars = 2048;
+constexpr uint32_t kRomBits = kAttrInRom | kAttrRomModule;
+// Attributes a copied file takes over from its source; the rest describe the source's place.
+constexpr uint32_t kCopiedAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+
+bool EndsWithIgnoringCase(const wchar_t* name, const wchar_t* tail) {
+    const size_t length = wcslen(name), tailLength = wcslen(tail);
+    return length >= tailLength && _wcsicmp(name + length - tailLength, tail) == 0;
+}
+
+std::wstring JoinDevicePath(const std::wstring& folder, const wchar_t* name) {
+    if (!folder.empty() && folder.back() == L'\\') return folder + name;
+    return folder + L"\\" + name;
+}
+
+uint32_t ErrorOr(uint32_t fallback) {
+    const DWORD code = GetLastError();
+    return code ? code : fallback;
+}
+
+} // namespace
+
+bool DevicePathOf(PIDL item, std::wstring* path) {
+    wchar_t buffer[kPathChars + 1];
+    const size_t length = FullPathOf(item, buffer, kPathChars + 1);
+    if (length == 0 || length > static_cast<size_t>(kMaxPath)) return false;
+    path->assign(buffer, length);
+    return true;
+}
+
+FileSystemFolder::~FileSystemFolder() { CloseFind(); }
+
+ULONG FileSystemFolder::AddRef() { return InterlockedIncrement(&m_references); }
+
+ULONG FileSystemFolder::Release() {
+    const LONG left = InterlockedDecrement(&m_references);
+    if (left == 0) delete this;
+    return left;
+}
+
+void FileSystemFolder::CloseFind() {
+    if (m_find != INVALID_HANDLE_VALUE) platform::DevFindClose(m_find);
+    m_find = INVALID_HANDLE_VALUE;
+}
+
+HRESULT FileSystemFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array,
+                                    const void* filter, void* userData) {
+    EndEnum();
+    if (count == 0 || !items || !items[0] || !array) return E_FAIL;
+    m_array = array;
+    m_count = count;
+    m_items = items;
+    m_flags = flags;
+    m_userData = userData;
+    m_foldersOnly = (flags & kEnumFolders) && !(flags & kEnumFiles);
+    m_archivesAsFolders = m_foldersOnly && (flags & kEnumArchivesAsFolders) && TheArchiveProxy()->LibraryExists();
+    m_exclude = 0;
+    if ((flags & kEnumNoFilter) != kEnumNoFilter) {
+        if (!(flags & kEnumRom)) m_exclude |= kRomBits;
+        if (!(flags & kEnumReadOnly)) m_exclude |= kAttrReadOnly;
+        if (!(flags & kEnumHidden)) m_exclude |= kAttrHidden;
+        if (!(flags & kEnumSystem)) m_exclude |= kAttrSystem;
+        if (!(flags & kEnumFolders)) m_exclude |= kAttrDirectory;
+    }
+    m_patterns.clear();
+    m_callback = nullptr;
+    m_iconTable = nullptr;
+    if (flags & kEnumPatterns) m_patterns = ParsePatternList(static_cast<const wchar_t*>(filter));
+    if (flags & kEnumCallback) m_callback = reinterpret_cast<EnumFilterCallback>(const_cast<void*>(filter));
+    if (flags & kEnumIconTable) m_iconTable = static_cast<const ExtensionIcon*>(filter);
+    const uint32_t error = StartOn(items[0]);
+    return error ? HRESULT_FROM_WIN32(error) : 0;
+}
+
+uint32_t FileSystemFolder::StartOn(PIDL item) {
+    CloseFind();
+    m_folder = item;
+    m_inRecycleFolder = false;
+    if (item->attributes & kAttrHidden) {
+        wchar_t name[MAX_PATH];
+        item->handler->GetDisplayName(item, kShowDisplayName, name, MAX_PATH);
+        m_inRecycleFolder = _wcsicmp(name, L"~Recycled") == 0;
+    }
+    std::wstring path;
+    // A path that does not fit must not turn into "" and list the device root.
+    if (!DevicePathOf(item, &path)) return kErrNameTooLong;
+    if (!(m_flags & kEnumRom)) {
+        const wchar_t* network = common::NetworkFolderName();
+        if (_wcsnicmp(path.c_str(), network, wcslen(network)) == 0)
+            m_exclude &= ~kRomBits;
+        else if ((m_flags & kEnumNoFilter) != kEnumNoFilter)
+            m_exclude |= kRomBits;
+    }
+    std::wstring search;
+    if (IsFolderItem(item)) {
+        m_path = path;
+        search = JoinDevicePath(path, L"*");
+    } else {
+        if (item->parent) m_folder = item->parent;
+        const size_t slash = path.find_last_of(L'\\');
+        m_path = slash == 0 ? L"\\" : path.substr(0, slash);
+        search = path;
+    }
+    if (search.size() > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
+    m_find = platform::DevFindFirst(search.c_str(), &m_match);
+    return 0;
+}
+
+HRESULT FileSystemFolder::EndEnum() {
+    CloseFind();
+    return 0;
+}
+
+bool FileSystemFolder::ExtensionIconHit(const wchar_t* name, const ExtensionIcon** hit) const {
+    if (!m_iconTable) return false;
+    const wchar_t* dot = wcsrchr(name, L'.');
+    if (!dot || dot == name) return false;
+    for (const ExtensionIcon* entry = m_iconTable; entry->icon; ++entry)
+        if (_wcsicmp(entry->extension, dot + 1) == 0) {
+            *hit = entry;
+            return true;
+        }
+    return false;
+}
+
+// verdict: 1 keep, 0 skip, -1 stop.
+bool FileSystemFolder::Admit(const CeFindData& match, int* verdict) {
+    *verdict = 0;
+    const uint32_t attributes = match.attributes;
+    const bool folder = (attributes & kAttrDirectory) != 0;
+    if ((m_exclude & attributes) && !(folder && !(m_exclude & kAttrDirectory))) return true;
+    if (folder) {
+        if ((attributes & kAttrHidden) &&
+            ((m_exclude & kAttrHidden) || _wcsicmp(match.name, L"~Recycled") == 0))
+            return true;
+    } else if (m_foldersOnly) {
+        const ExtensionIcon* hit = nullptr;
+        const wchar_t* dot = wcsrchr(match.name, L'.');
+        const bool archive = m_archivesAsFolders && !m_inRecycleFolder && dot && dot != match.name &&
+                             TheArchiveProxy()->IsArchiveExtension(dot);
+        if (!ExtensionIconHit(match.name, &hit) && !archive) return true;
+    } else {
+        if (m_inRecycleFolder && _wcsicmp(match.name, L"~Recycle.rrb") == 0) return true;
+        if (!(m_flags & kEnumSystem) && (EndsWithIgnoringCase(match.name, L".dll") ||
+                                         EndsWithIgnoringCase(match.name, L".cpl") ||
+                                         EndsWithIgnoringCase(match.name, L".drv")))
+            return true;
+        if (!m_patterns.empty()) {
+            bool matched = false;
+            for (const auto& pattern : m_patterns)
+                if ((matched = MatchesPattern(pattern.c_str(), match.name))) break;
+            if (!matched) return true;
+        }
+    }
+    if (m_callback) {
+        const std::wstring folderPath = JoinDevicePath(m_path, L"");
+        const int answer = m_callback(folderPath.c_str(), &match, m_userData);
+        if (answer == -1) {
+            *verdict = -1;
+            return true;
+        }
+        if (answer == 0) return true;
+    }
+    *verdict = 1;
+    return true;
+}
+
+PIDL FileSystemFolder::MakeItem(const CeFindData& match) {
+    FileItemOptions options;
+    options.find = &match;
+    options.pool = m_array;
+    PIDL item;
+    if (m_flags & kEnumAbsolute) {
+        options.absolute = true;
+        item = CreateFileItem(JoinDevicePath(m_path, match.name).c_str(), options);
+    } else {
+        options.parent = m_folder;
+        item = CreateFileItem(match.name, options);
+    }
+    if (!item) return nullptr;
+    if (m_inRecycleFolder) item->attributes |= kItemInRecycleBin;
+    const ExtensionIcon* hit = nullptr;
+    if (!(match.attributes & kAttrDirectory) && ExtensionIconHit(match.name, &hit)) {
+        item->icon = static_cast<int16_t>(hit->imageIndex);
+        item->attributes |= kItemIconFromTable;
+        item->kind |= kKindNoSubfolders;
+    }
+    item->tag = m_folder ? m_folder->tag : 0;
+    return item;
+}
+
+PIDL FileSystemFolder::MakeParentEntry() {
+    CeFindData data{};
+    data.attributes = kItemParentEntry | kAttrDirectory;
+    FileItemOptions options;
+    options.find = &data;
+    options.pool = m_array;
+    options.parent = m_folder;
+    options.absolute = (m_flags & kEnumAbsolute) != 0;
+    PIDL item = CreateFileItem(L"..", options);
+    if (!item) return nullptr;
+    item->attributes = kItemParentEntry | kAttrDirectory;
+    AsFileItem(item)->extOffset = 0;
+    item->tag = m_folder ? m_folder->tag : 0;
+    return item;
+}
+
+HRESULT FileSystemFolder::Next(PIDL* item) {
+    if (!item) return E_FAIL;
+    *item = nullptr;
+    if (m_flags & kEnumParentEntry) {
+        m_flags &= ~kEnumParentEntry;
+        if (m_flags & kEnumFiles) {
+            *item = MakeParentEntry();
+            return *item ? 0 : E_OUTOFMEMORY;
+        }
+    }
+    while (m_find != INVALID_HANDLE_VALUE) {
+        int verdict = 0;
+        Admit(m_match, &verdict);
+        if (verdict < 0) {
+            CloseFind();
+            return E_FAIL;
+        }
+        if (verdict > 0) *item = MakeItem(m_match);
+        if (!platform::DevFindNext(m_find, &m_match)) CloseFind();
+        if (verdict > 0) return *item ? 0 : E_OUTOFMEMORY;
+    }
+    return E_FAIL;
+}
+
+HRESULT FileSystemFolder::AppendChildren(PIDL folder, DynPidlArray*) {
+    if (StartOn(folder) != 0) return 0;
+    PIDL child;
+    HRESULT result;
+    while ((result = Next(&child)) == 0) {}
+    return result == E_OUTOFMEMORY ? result : 0;
+}
+
+uint64_t FileSystemFolder::SizeOf(PIDL item) {
+    if (NamespaceOf(item) != kKindFileSystem) return 0;
+    const uint32_t size = AsFileItem(item)->size;
+    if (size != 0xFFFFFFFF) return size;
+    // The record holds 32 bits: ask the platform for the size of a large file.
+    std::wstring path;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (DevicePathOf(item, &path) && platform::DevGetAttributesEx(path.c_str(), &data))
+        return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return size;
+}
+
+HRESULT FileSystemFolder::CountItems(uint32_t* count, uint64_t* bytes) {
+    if (!m_array || !m_items) return E_FAIL;
+    m_flags &= ~kEnumParentEntry;
+    return CountItemsInOrder(m_array, m_count, m_items, (m_flags & kEnumRecursiveCount) != 0, *this, count, bytes);
+}
+
+uint32_t FileSystemFolder::OpenRead(PIDL item, CeFindData* findData, ShellStream** stream) {
+    if (!stream) return kErrInvalidParameter;
+    *stream = nullptr;
+    std::wstring path;
+    if (!item || !DevicePathOf(item, &path)) return kErrNameTooLong;
+    if (findData) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!platform::DevGetAttributesEx(path.c_str(), &data)) return ErrorOr(kErrReadFault);
+        memset(findData, 0, sizeof(*findData));
+        findData->attributes = data.dwFileAttributes & ~kRomBits;
+        findData->creationTime = data.ftCreationTime;
+        findData->lastAccessTime = data.ftLastAccessTime;
+        findData->lastWriteTime = data.ftLastWriteTime;
+        findData->sizeHigh = data.nFileSizeHigh;
+        findData->sizeLow = data.nFileSizeLow;
+        item->handler->GetDisplayName(item, kShowFileName, findData->name, MAX_PATH);
+    }
+    uint32_t error = 0;
+    *stream = FileStream::Open(path.c_str(), false, &error);
+    return error;
+}
+
+uint32_t FileSystemFolder::OpenWrite(PIDL folder, const wchar_t* name, CeFindData* findData, ShellStream** stream) {
+    if (!stream) return kErrInvalidParameter;
+    *stream = nullptr;
+    if (!IsPlainItemName(name)) return kErrInvalidName;
+    std::wstring folderPath;
+    if (!folder || !DevicePathOf(folder, &folderPath)) return kErrNameTooLong;
+    const std::wstring path = JoinDevicePath(folderPath, name);
+    if (path.size() > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
+    WIN32_FILE_ATTRIBUTE_DATA existing;
+    if (findData && !(findData->attributes & kRomBits) && platform::DevGetAttributesEx(path.c_str(), &existing)) {
+        findData->attributes = existing.dwFileAttributes;
+        findData->creationTime = existing.ftCreationTime;
+        findData->lastAccessTime = existing.ftLastAccessTime;
+        findData->lastWriteTime = existing.ftLastWriteTime;
+        findData->sizeHigh = existing.nFileSizeHigh;
+        findData->sizeLow = existing.nFileSizeLow;
+        return kErrExists;
+    }
+    uint32_t error = 0;
+    *stream = FileStream::Open(path.c_str(), true, &error);
+    return error;
+}
+
+uint32_t FileSystemFolder::CloseStream(ShellStream** stream, uint32_t) {
+    if (!stream || !*stream) return 0;
+    auto* file = static_cast<FileStream*>(*stream);
+    if (file->GetLastError() == kErrDiskFull && file->Seek(0) == 0) SetEndOfFile(file->GetHandle());
+    file->Release();
+    *stream = nullptr;
+    return 0;
+}
+
+uint32_t FileSystemFolder::FinishWrite(ShellStream** stream, const CeFindData* source) {
+    if (!stream || !*stream) return kErrInvalidParameter;
+    auto* file = static_cast<FileStream*>(*stream);
+    const std::wstring path = file->Path();
+    uint32_t error = 0;
+    // Every step is checked: a file whose end or times could not be set is not a finished copy.
+    if (!SetEndOfFile(file->GetHandle())) error = ErrorOr(kErrWriteFault);
+    if (!error && source &&
+        !SetFileTime(file->GetHandle(), &source->creationTime, &source->lastAccessTime, &source->lastWriteTime))
+        error = ErrorOr(kErrWriteFault);
+    file->Release();
+    *stream = nullptr;
+    if (!error && source) {
+        const DWORD attributes = source->attributes & kCopiedAttributes;
+        if (!platform::DevSetAttributes(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL))
+            error = ErrorOr(kErrWriteFault);
+    }
+    return error;
+}
+
+uint32_t FileSystemFolder::CreateFolder(PIDL parent, const wchar_t* name) {
+    if (!IsPlainItemName(name)) return kErrInvalidName;
+    std::wstring parentPath;
+    if (!parent || !DevicePathOf(parent, &parentPath)) return kErrNameTooLong;
+    const std::wstring path = JoinDevicePath(parentPath, name);
+    if (path.size() > 260) return kErrNameTooLong;
+    if (platform::DevCreateFolder(path.c_str())) return 0;
+    return ErrorOr(kErrNotAFolder);
+}
+
+uint32_t FileSystemFolder::Delete(PIDL item, const wchar_t* name) {
+    if (name && !IsPlainItemName(name)) return kErrInvalidName;
+    std::wstring path;
+    if (!item || !DevicePathOf(item, &path)) return kErrNameTooLong;
+    if (name) path = JoinDevicePath(path, name);
+    if (path.size() > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
+    const DWORD attributes = platform::DevGetAttributes(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kAttrDirectory)) {
+        if (platform::DevRemoveFolder(path.c_str())) return 0;
+        if (attributes & kAttrReadOnly) {
+            platform::DevSetAttributes(path.c_str(), attributes & ~kAttrReadOnly);
+            if (platform::DevRemoveFolder(path.c_str())) return 0;
+        }
+        return ErrorOr(kErrNotAFolder);
+    }
+    // An archive that a view holds open must be closed first; if it cannot be, the file stays.
+    if (!TheArchiveProxy()->ReleaseBeforeChange(name ? nullptr : item, path.c_str())) return ERROR_SHARING_VIOLATION;
+    if (platform::DevDeleteFile(path.c_str())) return 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kAttrReadOnly)) {
+        platform::DevSetAttributes(path.c_str(), attributes & ~kAttrReadOnly);
+        if (platform::DevDeleteFile(path.c_str())) return 0;
+    }
+    return ErrorOr(kErrNotFound);
+}
+
+} // namespace shell

@@ -1,0 +1,147 @@
+// Enumeration of the network root and of the recycle bin.
+#include "NetworkShellFolder.h"
+#include "FileItems.h"
+#include "NetworkFolder.h"
+#include "StorageCards.h"
+#include "device/Device.h"
+
+namespace shell {
+namespace {
+
+bool Listed(const std::vector<std::wstring>& names, const wchar_t* name) {
+    for (const auto& known : names)
+        if (_wcsicmp(known.c_str(), name) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+HRESULT NetworkShellFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array,
+                                      const void*, void* userData) {
+    EndEnum();
+    if (count != 1 || !items || !items[0] || !array) return E_FAIL;
+    m_array = array;
+    m_count = count;
+    m_items = items;
+    m_flags = flags;
+    m_userData = userData;
+    m_folder = items[0];
+    m_drives.clear();
+    m_next = 0;
+    const std::wstring network = common::NetworkFolderName();
+    CeFindData data;
+    HANDLE find = platform::DevFindFirst((network + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (data.attributes & kAttrDirectory) m_drives.emplace_back(data.name);
+        } while (platform::DevFindNext(find, &data));
+        platform::DevFindClose(find);
+    }
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Vendra\\Shell\\NetDrives", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        wchar_t name[MAX_PATH];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = MAX_PATH;
+            if (RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            if (!Listed(m_drives, name)) m_drives.emplace_back(name);
+        }
+        RegCloseKey(key);
+    }
+    if (m_drives.empty() && !(flags & kEnumParentEntry)) return E_FAIL;
+    return 0;
+}
+
+HRESULT NetworkShellFolder::Next(PIDL* item) {
+    if (!item) return E_FAIL;
+    *item = nullptr;
+    if (!(m_flags & kEnumFolders)) return E_FAIL;
+    if (m_flags & kEnumParentEntry) {
+        m_flags &= ~kEnumParentEntry;
+        if (m_flags & kEnumFiles) {
+            *item = MakeParentEntry();
+            return *item ? 0 : E_OUTOFMEMORY;
+        }
+    }
+    if (m_next >= m_drives.size()) return E_FAIL;
+    const std::wstring& drive = m_drives[m_next++];
+    const std::wstring path = std::wstring(common::NetworkFolderName()) + L"\\" + drive;
+    CeFindData data{};
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (platform::DevGetAttributesEx(path.c_str(), &attributes)) {
+        data.attributes = attributes.dwFileAttributes;
+        data.lastWriteTime = attributes.ftLastWriteTime;
+    } else {
+        // A mapped drive that is not connected now still shows, as a folder of the present time.
+        data.attributes = kAttrDirectory;
+        GetSystemTimeAsFileTime(&data.lastWriteTime);
+    }
+    FileItemOptions options;
+    options.find = &data;
+    options.pool = m_array;
+    options.parent = m_folder;
+    options.absolute = (m_flags & kEnumAbsolute) != 0;
+    *item = CreateFileItem(options.absolute ? path.c_str() : drive.c_str(), options);
+    if (!*item) return E_OUTOFMEMORY;
+    (*item)->tag = m_folder->tag;
+    return 0;
+}
+
+HRESULT RecycleBinFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array,
+                                    const void*, void* userData) {
+    EndEnum();
+    if (count != 1 || !items || !items[0] || !array) return E_FAIL;
+    // The bins hold files only.
+    if ((flags & kEnumFolders) && !(flags & kEnumFiles)) return E_FAIL;
+    m_array = array;
+    m_count = count;
+    m_items = items;
+    m_flags = flags;
+    m_userData = userData;
+    m_folder = items[0];
+    m_bins = {L"\\~Recycled"};
+    CeFindData card;
+    HANDLE cards = common::FirstStorageCard(&card);
+    if (cards != INVALID_HANDLE_VALUE) {
+        do {
+            m_bins.push_back(std::wstring(L"\\") + card.name + L"\\~Recycled");
+        } while (common::NextStorageCard(cards, &card));
+        common::CloseStorageCards(cards);
+    }
+    m_nextBin = 0;
+    OpenNextBin();
+    return 0;
+}
+
+bool RecycleBinFolder::OpenNextBin() {
+    CloseFind();
+    while (m_nextBin < m_bins.size()) {
+        m_path = m_bins[m_nextBin++];
+        m_find = platform::DevFindFirst((m_path + L"\\*").c_str(), &m_match);
+        if (m_find != INVALID_HANDLE_VALUE) return true;
+    }
+    return false;
+}
+
+HRESULT RecycleBinFolder::Next(PIDL* item) {
+    if (!item) return E_FAIL;
+    *item = nullptr;
+    while (m_find != INVALID_HANDLE_VALUE) {
+        const bool wanted = !(m_match.attributes & kAttrDirectory) && _wcsicmp(m_match.name, L"~Recycle.rrb") != 0;
+        if (wanted) {
+            FileItemOptions options;
+            options.find = &m_match;
+            options.pool = m_array;
+            options.absolute = true;
+            *item = CreateFileItem((m_path + L"\\" + m_match.name).c_str(), options);
+            if (*item) {
+                (*item)->attributes |= kItemInRecycleBin;
+                (*item)->tag = m_folder->tag;
+            }
+        }
+        if (!platform::DevFindNext(m_find, &m_match)) OpenNextBin();
+        if (wanted) return *item ? 0 : E_OUTOFMEMORY;
+    }
+    return E_FAIL;
+}
+
+} // namespace shell
