@@ -1,0 +1,21 @@
+// The roots of the extensions a host has loaded.
+#include "ExtensionRoots.h"
+#include "FileItems.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ExtensionRoots, ComeOnlyFromLibrariesAlreadyLoaded) {
+    EXPECT_TRUE(shell::LoadedExtensionRoots().empty()) << "the shell never loads an extension itself";
+    HMODULE ftp = LoadLibraryW((testing_support::ProgramFolder() + L"\\fakes\\VFtpShell.dll").c_str());
+    ASSERT_NE(ftp, nullptr);
+    std::vector<PIDL> roots = shell::LoadedExtensionRoots();
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0]->kind & kKindTypeMask, kKindFtp);
+    for (PIDL root : roots) shell::FreeItem(root);
+    FreeLibrary(ftp);
+}
+
+} // namespace
