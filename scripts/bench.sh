@@ -8,4 +8,4 @@ here=$(cd "$(dirname "$0")" && pwd)
 trap wine_session_end EXIT
 wine_session_begin
 cd "$build"
-ctest --output-on-failure -L bench "${@:2}"
+ctest --output-on-failure -V -L bench "${@:2}" | grep -E "ratio|Passed|Failed|tests passed"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job: builds the sample device (or uses the device root given as the first argument) and
-# shows it through the shell library with the command-line host.
+# The main job: builds the sample device (or uses the device root given as the second argument) and
+# takes a short tour of it with the command-line host vsh, through the shell library's namespaces.
 set -euo pipefail
 build=${1:-build}
 device=${2:-}
@@ -13,10 +13,30 @@ fi
 root=$(to_windows_path "$device")
 trap wine_session_end EXIT
 wine_session_begin
-vsh() { "$WINE" "$build/bin/vsh.exe" --root "$root" "$@" 2>&1; }
-step() { printf '\n$ vsh %s\n' "$*"; vsh "$@"; }
+step() {
+    printf '\n$ vsh %s\n' "$*"
+    "$WINE" "$build/bin/vsh.exe" --root "$root" "$@" 2>&1 || true
+}
+say() { printf '\n# %s\n' "$*"; }
 
-echo "The device root \\ is $device"
-step ls '\'
-step ls '\My Documents'
-step ls '\Storage Card'
+echo "The device's \\ is $device; vsh shows it through VFileShell.dll."
+say "The device root: its folders, with the storage card among them"
+step ls -l '\'
+say "My Documents, folders first, sizes and dates as the shell writes them"
+step ls -l '\My Documents'
+say "Only the text files (patterns filter files; folders always show)"
+step ls '\My Documents' '*.txt'
+say "One item in detail"
+step stat '\Storage Card'
+step stat '\My Documents\Notes.txt'
+say "A file's bytes, read through the shell's file stream"
+step cat '\My Documents\Notes.txt'
+say "Writing: a new folder, a file from the host into it, and the listing"
+printf 'Written by the demo on %s\n' "$(date -u +%Y-%m-%d)" >"$build/demo-note.txt"
+step mkdir '\Temp\Inbox'
+step put "$(to_windows_path "$build/demo-note.txt")" '\Temp\Inbox'
+step ls -l -R '\Temp'
+say "Errors carry the system's own texts (the shell's built-in language is Chinese)"
+step cat '\My Documents\missing.txt'
+step put "$(to_windows_path "$build/demo-note.txt")" '\Temp\Inbox'
+step mkdir '\Temp\bad:name'

@@ -24,6 +24,9 @@ VSHELL_API HRESULT VShellCreateFilePidl(const wchar_t* path, PIDL* item);
 // Special items: 0 the device root, 10 the recycle bin, 18 the network root. E_FAIL and a null
 // item for any other id or when the item cannot be made.
 VSHELL_API HRESULT VShellGetSpecialFolderLocation(HWND owner, int id, PIDL* item);
+// The text for an error code (a Windows error or one of the system's codes) in `buffer` of `size`
+// characters; "unknown error" when nobody knows the code. Returns 0.
+VSHELL_API HRESULT VShellGetErrorString(uint32_t code, wchar_t* buffer, uint32_t size);
 // New array with one reference (blockSize bytes per pool block; heap null = C runtime heap), or null.
 VSHELL_API DynPidlArray* VShellCreateDynPidlArray(uint32_t blockSize, PrivateHeap* heap);
 }

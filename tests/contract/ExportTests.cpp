@@ -222,3 +222,27 @@ TEST_F(FakeNamespaceTest, InjectedFailuresReachTheCaller) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ErrorStrings, ExplainTheSystemsCodesAndFallBackToTheSystem) {
+    wchar_t text[256];
+    const struct {
+        uint32_t code;
+        const wchar_t* expected;
+    } cases[] = {{996, L"已到达文件尾部。"}, {38, L"已到达文件尾部。"}, {5, L"拒绝存取。"},
+                 {12005, L"此时无法传输。"}, {0x7FFFFFF0, L"未知的错误。"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(VShellGetErrorString(c.code, text, 256), 0);
+        EXPECT_STREQ(text, c.expected) << c.code;
+    }
+    VShellGetErrorString(ERROR_INVALID_FUNCTION, text, 256);
+    EXPECT_GT(wcslen(text), 0u) << "other codes take the system's text";
+    EXPECT_EQ(wcschr(text, L'\n'), nullptr);
+    wchar_t small[4] = {L'#', L'#', L'#', L'#'};
+    VShellGetErrorString(996, small, 3);
+    EXPECT_EQ(wcslen(small), 2u);
+    EXPECT_EQ(small[3], L'#');
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// The commands of vsh. Each returns the process exit code: 0, or 1 after printing the error.
+#pragma once
+
+#include "Host.h"
+
+#include <string>
+#include <vector>
+
+namespace vsh {
+
+struct Options {
+    bool longForm = false;  // -l: attributes, size and date as the namespace writes them
+    bool all = false;       // -a: hidden and system items too
+    bool recursive = false; // -R
+    bool porcelain = false; // -p: "D|F <tab> size <tab> full path", for programs
+    std::wstring patterns;  // NUL-separated list of wildcard patterns
+};
+
+std::wstring Patterns(const std::vector<std::wstring>& list);
+
+int List(Host& host, const std::wstring& path, const Options& options);
+int Stat(Host& host, const std::wstring& path);
+int Cat(Host& host, const std::wstring& path);
+// Writes a host file (or standard input for "-") into a folder; `overwrite` replaces an existing file.
+int Put(Host& host, const std::wstring& source, const std::wstring& folder, const std::wstring& name, bool overwrite);
+int MakeFolder(Host& host, const std::wstring& path);
+
+} // namespace vsh

@@ -1,0 +1,47 @@
+// UTF-8 output.
+#include "Console.h"
+
+#include <windows.h>
+#include <stdio.h>
+
+namespace vsh {
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+void PrintLine(const std::wstring& line) {
+    const std::string text = Utf8(line) + "\n";
+    fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void PrintError(const std::wstring& subject, uint32_t code, const std::wstring& text) {
+    const std::string line = "vsh: " + Utf8(subject) + ": " + Utf8(text) + " (" + std::to_string(code) + ")\n";
+    fflush(stdout);
+    fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void PrintUsage() {
+    static const char kUsage[] =
+        "usage: vsh [--root FOLDER] COMMAND ...\n"
+        "\n"
+        "  ls [-l] [-a] [-R] [-p] PATH [PATTERN...]   list a folder (or show one item)\n"
+        "  stat PATH                                  show an item's names, type, size, date, attributes\n"
+        "  cat PATH                                   write a file's bytes to standard output\n"
+        "  put SOURCE FOLDER [NAME] [-f]              copy a host file (- for standard input) into a folder;\n"
+        "                                             -f replaces an existing file\n"
+        "  mkdir PATH                                 make a folder\n"
+        "\n"
+        "PATH is a device path (\\My Documents\\a.txt, or with /) or an extension's path (reg:\\..., ftp:\\...,\n"
+        "dav:\\...); archives are folders. --root names the host folder that is the device's \\.\n";
+    fputs(kUsage, stderr);
+}
+
+} // namespace vsh

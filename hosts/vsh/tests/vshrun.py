@@ -1,0 +1,28 @@
+"""Running vsh under Wine from Python tests: the Wine session (prefix, wineserver, display) comes from
+the environment that scripts/run-tests.sh or scripts/bench.sh set up."""
+import os
+import subprocess
+
+WINE = "/usr/lib/wine/wine64"
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def vsh(vsh_exe, root, *args, stdin=None, timeout=300):
+    """Runs vsh with the device root `root`; returns (exit code, stdout bytes, stderr text)."""
+    command = [WINE, vsh_exe, "--root", windows_path(root), *args]
+    done = subprocess.run(command, input=stdin, capture_output=True, timeout=timeout)
+    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+
+
+def porcelain(output):
+    """Parses `ls -p` lines into {device path: (kind, size)}."""
+    entries = {}
+    for line in output.decode("utf-8").splitlines():
+        if not line.strip() or "\t" not in line:
+            continue
+        kind, size, path = line.split("\t", 2)
+        entries[path] = (kind, int(size))
+    return entries
