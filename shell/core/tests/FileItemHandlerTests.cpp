@@ -1,6 +1,8 @@
 // File items under the item-handler operations: display names, icons, comparisons, attributes.
 #include "FileItems.h"
 #include "FileSystemHandler.h"
+#include "SpecialFolders.h"
+#include "vshell/UiObjects.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +206,42 @@ TEST(Names, MakeAbsoluteCopiesTheFullPathIntoAFixedRecord) {
     EXPECT_EQ(AsFileItem(absolute)->nameOffset, 5);
     EXPECT_EQ(AsFileItem(absolute)->extOffset, 6);
     EXPECT_EQ(AsFileItem(absolute)->size, 9u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SpecialItems, RootsShowTheirLocalizedTitles) {
+    PIDL device = shell::MakeSpecialFolderItem(nullptr, shell::kFolderDeviceRoot);
+    PIDL network = shell::MakeSpecialFolderItem(nullptr, shell::kFolderNetwork);
+    PIDL bin = shell::MakeSpecialFolderItem(nullptr, shell::kFolderRecycleBin);
+    ASSERT_TRUE(device && network && bin);
+    EXPECT_EQ(Show(device, 2), L"我的设备");
+    EXPECT_EQ(Show(network, 2), L"我的网络");
+    EXPECT_EQ(Show(device, 16), L"\\");
+    EXPECT_EQ(Show(bin, 16), L"\\回收站");
+    EXPECT_EQ(bin->attributes, kItemInRecycleBin | kAttrDirectory);
+    int32_t icon = 0;
+    bin->handler->GetIcon(bin, kIconStandard, &icon);
+    EXPECT_EQ(icon, kIconRecycleBin);
+    network->handler->GetIcon(network, kIconStandard, &icon);
+    EXPECT_EQ(icon, kIconNetworkRoot);
+    EXPECT_EQ(shell::MakeSpecialFolderItem(nullptr, 7), nullptr);
+    for (PIDL item : {device, network, bin}) FreeItem(item);
+}
+
+TEST(UiObjects, TheFileSystemAnswersColumnsAndNothingItDoesNotKnow) {
+    Items items;
+    PIDL file = items.Make(L"a.txt", 0x20);
+    void* object = reinterpret_cast<void*>(1);
+    GUID id = UiObjectId(kUiColumnProvider);
+    ASSERT_EQ(file->handler->GetUIObject(nullptr, 1, &file, &id, nullptr, &object), 0);
+    EXPECT_NE(object, nullptr);
+    id = UiObjectId(6);
+    EXPECT_EQ(file->handler->GetUIObject(nullptr, 1, &file, &id, nullptr, &object), E_NOTIMPL);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(file->handler->Reserved(), E_FAIL);
 }
 
 } // namespace
