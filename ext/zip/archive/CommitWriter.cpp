@@ -1,0 +1,246 @@
+// The two passes of a commit. Untouched entries are copied byte for byte; only what the table
+// changed (names of renamed entries, records of folders that had none) is written from memory.
+#include "archive/CommitWriter.h"
+#include "archive/NameCodec.h"
+#include "archive/ZipRecords.h"
+#include "streams/BufferSizing.h"
+
+#include <new>
+#include <string>
+
+namespace zip {
+namespace {
+
+constexpr uint32_t kMaxOffset = 0xFFFFFFFF;
+
+class Writer {
+  public:
+    Writer(const EntryTable& table, const CommitSource& source, BufferedStream& output,
+           const CommitSettings& settings)
+        : m_table(table), m_source(source), m_out(output), m_settings(settings) {}
+
+    Status Run();
+
+  private:
+    bool ImpliedFolder(size_t i) const;
+    Status Progress(size_t i, int base) const;
+    Status Offset(uint32_t* offset) const;
+    Status Copy(int64_t from, uint64_t count);
+    Status Put(const void* data, size_t size) { return WriteAll(m_out, data, static_cast<uint32_t>(size)); }
+    Status CopyEntry(size_t i);
+    Status WriteFolderRecord(size_t i);
+    Status WriteCentralHeader(size_t i);
+    Status WriteEndRecord(uint32_t start, uint32_t count);
+
+    const EntryTable& m_table;
+    const CommitSource& m_source;
+    BufferedStream& m_out;
+    const CommitSettings& m_settings;
+    std::vector<uint32_t> m_offsets;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    uint32_t m_bufferSize = 0;
+};
+
+bool Writer::ImpliedFolder(size_t i) const {
+    const ZipEntry& entry = m_table.At(i);
+    if (!entry.IsFolder() || i + 1 >= m_table.Size()) return false;
+    const std::wstring& next = m_table.At(i + 1).name;
+    return next.size() > entry.name.size() && HasPrefix(next, entry.name);
+}
+
+Status Writer::Progress(size_t i, int base) const {
+    if (!m_settings.progress) return kOk;
+    const int percent = base + static_cast<int>(50 * (i + 1) / m_table.Size());
+    return m_settings.progress(percent, m_settings.progressData) < 0 ? ZIP_E_ABORTED : kOk;
+}
+
+Status Writer::Offset(uint32_t* offset) const {
+    const int64_t position = m_out.Tell();
+    if (position < 0 || position > kMaxOffset) return kErrFileTooLarge;
+    *offset = static_cast<uint32_t>(position);
+    return kOk;
+}
+
+Status Writer::Copy(int64_t from, uint64_t count) {
+    if (from < 0) return ZIP_E_STRUCTURE;
+    while (count > 0) {
+        const uint32_t take = count < m_bufferSize ? static_cast<uint32_t>(count) : m_bufferSize;
+        ZIP_RETURN_IF_FAILED(ReadAt(*m_source.file, from, m_buffer.get(), take, ZIP_E_SHORT_COPY));
+        ZIP_RETURN_IF_FAILED(Put(m_buffer.get(), take));
+        from += take;
+        count -= take;
+    }
+    return kOk;
+}
+
+Status Writer::CopyEntry(size_t i) {
+    const ZipEntry& entry = m_table.At(i);
+    if (entry.localOffset == kNoLocalHeader) return ZIP_E_STRUCTURE;
+    const int64_t at = int64_t(entry.localOffset) + m_source.offsetDelta;
+    uint8_t header[local::kSize];
+    ZIP_RETURN_IF_FAILED(ReadAt(*m_source.file, at, header, sizeof(header), ZIP_E_TRUNCATED));
+    // Never copy what is not a local header: the result would replace the archive with garbage.
+    if (Get32(header) != local::kSignature) return ZIP_E_STRUCTURE;
+    const uint16_t flags = Get16(header + local::kFlags);
+    const uint32_t nameLength = Get16(header + local::kNameLength);
+    const uint32_t extraLength = Get16(header + local::kExtraLength);
+    ZIP_RETURN_IF_FAILED(Offset(&m_offsets[i]));
+    if (entry.state & kStateRenamed) {
+        std::string name;
+        bool utf8 = false;
+        ZIP_RETURN_IF_FAILED(
+            EncodeName(entry.name, m_settings.codePage, (entry.flags & kFlagUtf8) != 0, &name, &utf8));
+        Put16(header + local::kFlags, (flags & ~kFlagUtf8) | (utf8 ? kFlagUtf8 : 0));
+        Put16(header + local::kNameLength, static_cast<uint32_t>(name.size()));
+        ZIP_RETURN_IF_FAILED(Put(header, sizeof(header)));
+        ZIP_RETURN_IF_FAILED(Put(name.data(), name.size()));
+        ZIP_RETURN_IF_FAILED(Copy(at + local::kSize + nameLength, extraLength));
+    } else {
+        ZIP_RETURN_IF_FAILED(Put(header, sizeof(header)));
+        ZIP_RETURN_IF_FAILED(Copy(at + local::kSize, nameLength + extraLength));
+    }
+    const int64_t data = at + local::kSize + nameLength + extraLength;
+    ZIP_RETURN_IF_FAILED(Copy(data, entry.packedSize));
+    if (!(flags & kFlagDescriptor)) return kOk;
+    // The descriptor's signature is optional; some writers leave it out (12 bytes instead of 16).
+    const int64_t descriptorAt = data + entry.packedSize;
+    uint8_t signature[4];
+    ZIP_RETURN_IF_FAILED(
+        ReadAt(*m_source.file, descriptorAt, signature, sizeof(signature), ZIP_E_SHORT_COPY));
+    return Copy(descriptorAt, Get32(signature) == descriptor::kSignature ? descriptor::kSize
+                                                                         : descriptor::kSizeWithoutSignature);
+}
+
+Status Writer::WriteFolderRecord(size_t i) {
+    std::string name;
+    bool utf8 = false;
+    ZIP_RETURN_IF_FAILED(EncodeName(m_table.At(i).name, m_settings.codePage, false, &name, &utf8));
+    ZIP_RETURN_IF_FAILED(Offset(&m_offsets[i]));
+    uint8_t header[local::kSize] = {};
+    Put32(header, local::kSignature);
+    Put16(header + local::kVersionNeeded, kVersion20);
+    Put16(header + local::kFlags, utf8 ? kFlagUtf8 : 0);
+    Put32(header + local::kDosTime, 0xFFFFFFFF);
+    Put16(header + local::kNameLength, static_cast<uint32_t>(name.size()));
+    ZIP_RETURN_IF_FAILED(Put(header, sizeof(header)));
+    return Put(name.data(), name.size());
+}
+
+Status Writer::WriteCentralHeader(size_t i) {
+    const ZipEntry& entry = m_table.At(i);
+    uint8_t header[central::kSize] = {};
+    std::string name;
+    bool utf8 = false;
+    int64_t tailFrom = 0;
+    uint64_t tailLength = 0;
+    uint8_t aes[aesextra::kSize];
+    bool writeAes = false;
+    if (entry.state & kStateWritten) {
+        memcpy(header, entry.pending.get(), sizeof(header));
+        name = entry.pendingName;
+        if (entry.state & kStateAes) {
+            Put16(aes, aesextra::kId);
+            Put16(aes + 2, aesextra::kDataSize);
+            Put16(aes + 4, aesextra::kVendorAe1);
+            aes[6] = 'A';
+            aes[7] = 'E';
+            aes[8] = entry.aesStrength;
+            Put16(aes + 9, entry.method);
+            writeAes = true;
+        }
+    } else if (entry.state & kStateSynthesized) {
+        ZIP_RETURN_IF_FAILED(EncodeName(entry.name, m_settings.codePage, false, &name, &utf8));
+        Put16(header + central::kVersionMadeBy, kVersion20);
+        Put16(header + central::kVersionNeeded, kVersion20);
+        Put16(header + central::kFlags, utf8 ? kFlagUtf8 : 0);
+        Put32(header + central::kDosTime, 0xFFFFFFFF);
+        Put32(header + central::kExternalAttributes, 0x10);
+    } else {
+        ZIP_RETURN_IF_FAILED(
+            ReadAt(*m_source.file, entry.centralOffset, header, sizeof(header), ZIP_E_TRUNCATED));
+        if (Get32(header) != central::kSignature) return ZIP_E_STRUCTURE;
+        const uint32_t nameLength = Get16(header + central::kNameLength);
+        tailFrom = int64_t(entry.centralOffset) + central::kSize + nameLength;
+        tailLength =
+            uint64_t(Get16(header + central::kExtraLength)) + Get16(header + central::kCommentLength);
+        if (entry.state & kStateRenamed) {
+            ZIP_RETURN_IF_FAILED(
+                EncodeName(entry.name, m_settings.codePage, (entry.flags & kFlagUtf8) != 0, &name, &utf8));
+            const uint16_t flags = Get16(header + central::kFlags);
+            Put16(header + central::kFlags, (flags & ~kFlagUtf8) | (utf8 ? kFlagUtf8 : 0));
+        } else {
+            name.resize(nameLength);
+            ZIP_RETURN_IF_FAILED(ReadAt(*m_source.file, entry.centralOffset + central::kSize, name.data(),
+                                        nameLength, ZIP_E_TRUNCATED));
+        }
+    }
+    Put32(header, central::kSignature);
+    Put16(header + central::kNameLength, static_cast<uint32_t>(name.size()));
+    Put16(header + central::kDiskStart, 0);
+    Put32(header + central::kLocalOffset, m_offsets[i]);
+    ZIP_RETURN_IF_FAILED(Put(header, sizeof(header)));
+    ZIP_RETURN_IF_FAILED(Put(name.data(), name.size()));
+    if (writeAes) ZIP_RETURN_IF_FAILED(Put(aes, sizeof(aes)));
+    return tailLength ? Copy(tailFrom, tailLength) : kOk;
+}
+
+Status Writer::WriteEndRecord(uint32_t start, uint32_t count) {
+    uint32_t end = 0;
+    ZIP_RETURN_IF_FAILED(Offset(&end));
+    if (count > kMaxEntries) return kErrFileTooLarge;
+    const std::vector<uint8_t>& comment = *m_settings.comment;
+    const uint32_t commentLength = comment.size() > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(comment.size());
+    uint8_t record[endrec::kSize] = {};
+    Put32(record, endrec::kSignature);
+    Put16(record + endrec::kEntriesOnDisk, count);
+    Put16(record + endrec::kTotalEntries, count);
+    Put32(record + endrec::kDirectorySize, end - start);
+    Put32(record + endrec::kDirectoryOffset, start);
+    Put16(record + endrec::kCommentLength, commentLength);
+    ZIP_RETURN_IF_FAILED(Put(record, sizeof(record)));
+    if (commentLength) ZIP_RETURN_IF_FAILED(Put(comment.data(), commentLength));
+    return m_out.Flush();
+}
+
+Status Writer::Run() {
+    const size_t count = m_table.Size();
+    m_offsets.assign(count, 0);
+    // Unchanged entries go through one buffer: small on a device short of memory, large enough
+    // elsewhere that copying a large archive is not dominated by calls into the file system.
+    m_bufferSize = CopyBufferSize(FreePhysicalMemory());
+    m_buffer.reset(new (std::nothrow) uint8_t[m_bufferSize]);
+    if (!m_buffer && m_bufferSize > kSmallCopyBuffer) {
+        m_bufferSize = kSmallCopyBuffer;
+        m_buffer.reset(new (std::nothrow) uint8_t[m_bufferSize]);
+    }
+    if (!m_buffer) return kErrNoMemory;
+    for (size_t i = 0; i < count; ++i) {
+        ZIP_RETURN_IF_FAILED(Progress(i, 0));
+        const ZipEntry& entry = m_table.At(i);
+        if (ImpliedFolder(i)) continue;
+        if (entry.state & kStateWritten) {
+            m_offsets[i] = entry.localOffset;
+            continue;
+        }
+        ZIP_RETURN_IF_FAILED((entry.state & kStateSynthesized) ? WriteFolderRecord(i) : CopyEntry(i));
+    }
+    uint32_t start = 0, headers = 0;
+    ZIP_RETURN_IF_FAILED(Offset(&start));
+    for (size_t i = 0; i < count; ++i) {
+        ZIP_RETURN_IF_FAILED(Progress(i, 50));
+        if (ImpliedFolder(i)) continue;
+        ZIP_RETURN_IF_FAILED(WriteCentralHeader(i));
+        ++headers;
+    }
+    return WriteEndRecord(start, headers);
+}
+
+} // namespace
+
+Status WriteArchive(const EntryTable& table, const CommitSource& source, BufferedStream& output,
+                    const CommitSettings& settings) {
+    Writer writer(table, source, output, settings);
+    return writer.Run();
+}
+
+} // namespace zip

@@ -1,0 +1,25 @@
+// Reading an archive's central directory into an entry table.
+#pragma once
+
+#include "archive/ByteStream.h"
+#include "archive/EntryTable.h"
+
+#include <vector>
+
+namespace zip {
+
+struct DirectoryFacts {
+    std::vector<uint8_t> comment;
+    // Bytes in front of the archive that its offsets do not count (a prefixed archive): add to
+    // every local header offset.
+    int64_t offsetDelta = 0;
+    int64_t directoryStart = 0;
+    uint32_t newestTime = 0; // newest DOS time among the entries, for synthesized folders
+    bool anyAes = false;
+};
+
+// Fills `table` (sorted, with synthesized folders) from the file of `size` bytes.
+Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTable* table,
+                     DirectoryFacts* facts);
+
+} // namespace zip

@@ -1,0 +1,155 @@
+// Lookups are binary searches on the name order; folder levels and ids are linear passes.
+#include "archive/EntryTable.h"
+
+#include <algorithm>
+
+namespace zip {
+namespace {
+
+constexpr uint32_t kEmptyFolderMinimum = 0x7FFFFFFF;
+
+bool Less(const EntryPtr& a, const EntryPtr& b) {
+    return CompareNames(a->name, b->name) < 0;
+}
+
+} // namespace
+
+void EntryTable::Clear() {
+    m_entries.clear();
+    Touch();
+}
+
+void EntryTable::Append(EntryPtr entry) {
+    m_entries.push_back(std::move(entry));
+    Touch();
+}
+
+void EntryTable::Sort() {
+    // Stable, so that entries of equal names keep the order of the directory.
+    std::stable_sort(m_entries.begin(), m_entries.end(), Less);
+    Touch();
+}
+
+size_t EntryTable::LowerBound(std::wstring_view key) const {
+    size_t low = 0, high = m_entries.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (CompareNames(m_entries[middle]->name, key) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+size_t EntryTable::UpperBound(std::wstring_view key) const {
+    size_t low = 0, high = m_entries.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (CompareNames(m_entries[middle]->name, key) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+size_t EntryTable::Insert(EntryPtr entry) {
+    // After any entries of the same name, as a stable sort would place it.
+    const size_t low = UpperBound(entry->name);
+    m_entries.insert(m_entries.begin() + static_cast<ptrdiff_t>(low), std::move(entry));
+    Touch();
+    return low;
+}
+
+EntryPtr EntryTable::Remove(size_t index) {
+    EntryPtr entry = std::move(m_entries[index]);
+    m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(index));
+    Touch();
+    return entry;
+}
+
+Status EntryTable::Find(std::wstring_view path, Lookup mode, size_t* index) const {
+    if (!path.empty() && path.back() == L'\\') path.remove_suffix(1);
+    if (path.empty()) return ZIP_E_EMPTY_NAME;
+    std::wstring key(path);
+    if (mode == Lookup::SubtreeEnd) {
+        key += L']';
+        *index = LowerBound(key);
+        return kOk;
+    }
+    if (mode == Lookup::FileOrFolder) {
+        const size_t at = LowerBound(key);
+        if (at < m_entries.size() && CompareNames(m_entries[at]->name, key) == 0) {
+            *index = at;
+            return kOk;
+        }
+    }
+    key += L'\\';
+    const size_t at = LowerBound(key);
+    if (at < m_entries.size() && CompareNames(m_entries[at]->name, key) == 0) {
+        *index = at;
+        return kOk;
+    }
+    return kErrFileNotFound;
+}
+
+size_t EntryTable::SubtreeEnd(size_t index) const {
+    const std::wstring& name = m_entries[index]->name;
+    if (name.empty() || name.back() != L'\\') return index + 1;
+    std::wstring key(name);
+    key.back() = L']';
+    return LowerBound(key);
+}
+
+void EntryTable::SynthesizeFolders(uint32_t dosTime) {
+    std::vector<EntryPtr> result;
+    result.reserve(m_entries.size());
+    std::wstring_view previous;
+    bool added = false;
+    for (EntryPtr& entry : m_entries) {
+        const std::wstring& name = entry->name;
+        // Every proper folder level of the name; a level is present when the previous entry is it
+        // or lies below it (then the level was made sure of when that entry was passed).
+        for (size_t slash = name.find(L'\\'); slash != std::wstring::npos && slash + 1 < name.size();
+             slash = name.find(L'\\', slash + 1)) {
+            const std::wstring_view level(name.data(), slash + 1);
+            if (HasPrefix(previous, level)) continue;
+            auto folder = std::make_unique<ZipEntry>();
+            folder->name.assign(level);
+            folder->depth = static_cast<int8_t>(NameDepth(level));
+            folder->state = kStateFolder | kStateSynthesized;
+            folder->localOffset = kNoLocalHeader;
+            folder->dosTime = dosTime;
+            result.push_back(std::move(folder));
+            previous = result.back()->name;
+            added = true;
+        }
+        result.push_back(std::move(entry));
+        previous = result.back()->name;
+    }
+    m_entries.swap(result);
+    if (added) Touch();
+}
+
+void EntryTable::EnsureFolderIds() {
+    if (m_idsValid) return;
+    // From the last entry to the first, keeping the smallest id seen per depth: when a folder is
+    // reached, the slot one deeper holds the minimum of its direct children.
+    std::vector<uint32_t> minimum;
+    for (size_t i = m_entries.size(); i-- > 0;) {
+        ZipEntry& entry = *m_entries[i];
+        const size_t depth = entry.depth < 0 ? 0 : static_cast<size_t>(entry.depth);
+        if (minimum.size() < depth + 1) minimum.resize(depth + 1, kEmptyFolderMinimum);
+        if (entry.IsFolder()) {
+            const uint32_t childMinimum =
+                minimum.size() > depth + 1 ? minimum[depth + 1] : kEmptyFolderMinimum;
+            entry.folderId = childMinimum - 1;
+        }
+        minimum.resize(depth + 1);
+        minimum[depth] = std::min(minimum[depth], entry.Id());
+    }
+    m_idsValid = true;
+}
+
+} // namespace zip

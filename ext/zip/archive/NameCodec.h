@@ -1,0 +1,43 @@
+// Entry names between the archive's bytes and UTF-16, and the rules that keep them harmless.
+//
+// Stored names come from whoever made the archive. Before a name reaches the table it is made
+// safe to use as a relative path: separators become backslashes; empty components, components of
+// dots and spaces only ("." and ".." among them), a leading drive ("C:") and leading separators
+// are dropped; control characters and colons become '_'. Names longer than kMaxNameLength
+// characters or deeper than kMaxDepth levels are refused.
+#pragma once
+
+#include "archive/ZipStatus.h"
+
+#include <string>
+#include <string_view>
+
+namespace zip {
+
+// Code pages an archive can be told to use for names without the UTF-8 flag.
+constexpr uint32_t kCodePageAnsi = 0;
+constexpr uint32_t kCodePageOem = 1;
+constexpr uint32_t kCodePageUtf8 = 65001;
+
+constexpr size_t kMaxNameLength = 1023;
+constexpr int kMaxDepth = 127;
+
+// Decodes stored name bytes (up to the first zero byte) with the archive's code page, or UTF-8 when
+// `utf8Flag` is set, and makes the result safe. `folder` tells whether the stored name ended with a
+// separator. An empty result is left empty (the caller names such entries). ZIP_E_STRUCTURE when
+// the name exceeds the bounds.
+Status DecodeName(const char* bytes, size_t length, uint32_t codePage, bool utf8Flag, std::wstring* name,
+                  bool* folder);
+
+// Makes a UTF-16 path safe in the same way (used for stored names and exposed for tests).
+std::wstring NeutralizeName(std::wstring_view name, bool* folder);
+
+// A name a caller gives for a new or renamed entry is accepted only when it is already safe and
+// within the bounds; kErrBadName otherwise, kErrNameTooLong beyond the bounds.
+Status CheckNewName(std::wstring_view name);
+
+// Encodes a table name (backslashes become '/') for writing: in the archive's code page when
+// `preferUtf8` is false and every character has a form there, otherwise in UTF-8 (`utf8` true).
+Status EncodeName(std::wstring_view name, uint32_t codePage, bool preferUtf8, std::string* bytes, bool* utf8);
+
+} // namespace zip

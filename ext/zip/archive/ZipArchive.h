@@ -1,0 +1,155 @@
+// One ZIP file as a small file system. ZipArchive reads the archive's central directory into a
+// sorted table of entries, answers lookups and folder enumerations, creates entries by streaming
+// their data into the archive, deletes and renames entries, and makes every change durable by
+// writing a new archive into a temporary file beside the old one and replacing the old one with it
+// in one step at commit.
+//
+// It offers the FileDriver table for the entries and reaches the archive file only through its
+// parent driver (normally a PlainFileDriver), which must outlive it. Entry paths are UTF-16 with
+// backslashes, relative to the archive's root; "" is the root. One thread at a time.
+//
+// Updates nest: only the outermost BeginUpdate/CommitUpdate pair does work. Creating an entry,
+// Delete and Rename each run inside an update of their own unless the caller holds one open. A step
+// that fails marks the open update failed; its outermost commit then discards every change of the
+// update and the table is read again from the unchanged archive.
+#pragma once
+
+#include "archive/BufferedStream.h"
+#include "archive/EntryTable.h"
+#include "archive/FileDriver.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zip {
+
+class EntryStream;
+
+class ZipArchive final : public FileDriver {
+  public:
+    // `path` is the archive file as the parent driver names it.
+    ZipArchive(const wchar_t* path, FileDriver* parent);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Opens the archive file and reads its directory; a file of 0 bytes is an empty archive. A
+    // failure leaves the archive unmounted. Mounting a mounted archive does nothing.
+    Status Mount() override;
+    // Enumerates the direct children of a folder ("" for the root); kFindFoldersOnly skips files.
+    // A find survives changes of the table: it goes on after the last name it returned.
+    Status FindFirst(const wchar_t* folder, uint32_t flags, FindHandle** handle) override;
+    // ZIP_E_NO_MORE at the end; 122 when `capacity` cannot hold the name.
+    Status FindNext(FindHandle* handle, wchar_t* name, uint32_t capacity, EntryInfo* info) override;
+    Status FindClose(FindHandle* handle) override;
+    Status Reserved() override { return kErrNotSupported; }
+    // Reading (no kOpenCreateNew): the entry must exist; a trailing backslash or info attributes
+    // with 0x10 ask for a folder, info attributes without it for a file. `info` receives the entry's
+    // info; with `stream` null nothing else happens. kOpenWrite fails with ZIP_E_NOT_SUPPORTED.
+    // Creating (kOpenCreateNew): `info` gives attributes (0x10 makes a folder) and DOS time; 80
+    // with the existing entry's info when the name is taken; 3 when its folder does not exist. A
+    // file's data is written through `stream` and the entry is finished by CloseStream; with
+    // `stream` null a folder (or an empty file) is finished at once.
+    Status Open(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
+                ByteStream** stream) override;
+    // Finishes the entry of a stream from Open and frees the stream. For a written entry this
+    // commits the entry's update; for a read entry it reports a size, CRC or authentication
+    // mismatch once all data was read.
+    Status CloseStream(ByteStream* stream) override;
+    Status GetInfo(const wchar_t* path, ByteStream* stream, EntryInfo* info) override;
+    Status SetInfo(const wchar_t*, const EntryInfo*) override { return ZIP_E_NOT_SUPPORTED; }
+    // A folder must be empty (145).
+    Status Delete(const wchar_t* path) override;
+    // `newName` is the new last component; a folder's whole subtree moves with it.
+    Status Rename(const wchar_t* path, const wchar_t* newName, uint32_t flags) override;
+    // Drops one mount; the last one frees the table and closes the archive file.
+    Status Release() override;
+    // Discards an open update, then drops the mount.
+    Status Close() override;
+
+    Status BeginUpdate();
+    // `ok` false discards the update (at any level). The outermost commit writes the new archive,
+    // calling `progress` with 0..100 (a negative answer stops with ZIP_E_ABORTED) and -1 at the end,
+    // and replaces the archive file; on any failure the old file stays and the temporary file is
+    // deleted. ZIP_E_UPDATE_FAILED when `ok` was true but a step of the update had failed.
+    Status CommitUpdate(bool ok, ProgressCallback progress, void* data);
+
+    // Code page of names without the UTF-8 flag: kCodePageOem (default), kCodePageAnsi or
+    // kCodePageUtf8. Takes effect at the next reading of the directory.
+    void SetCodePage(uint32_t codePage) { m_codePage = codePage; }
+    uint32_t CodePage() const { return m_codePage; }
+    // New encrypted entries use WinZip AES when set (it is set by reading an archive that holds
+    // AES entries), the traditional cipher otherwise.
+    void SetAesFlag(bool aes) { m_aes = aes; }
+    bool AesFlag() const { return m_aes; }
+    // Key strength of new AES entries: 1 (128-bit, the default), 2 or 3.
+    void SetAesStrength(int strength) { m_aesStrength = strength >= 1 && strength <= 3 ? strength : 1; }
+    // 0 stores new entries, 1 to 9 deflates them.
+    void SetCompressionLevel(int level) { m_level = level < 0 ? 0 : (level > 9 ? 9 : level); }
+
+    bool IsMounted() const { return m_mountCount > 0; }
+    bool InUpdate() const { return m_updateDepth > 0; }
+    const std::wstring& Path() const { return m_path; }
+    const std::vector<uint8_t>& Comment() const { return m_comment; }
+    size_t EntryCount() const { return m_table.Size(); }
+
+  private:
+    // The operations proper; the public ones run them so that no exception leaves the table.
+    Status MountImpl();
+    Status FindFirstImpl(const wchar_t* folder, uint32_t flags, FindHandle** handle);
+    Status FindNextImpl(FindHandle* handle, wchar_t* name, uint32_t capacity, EntryInfo* info);
+    Status OpenImpl(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
+                    ByteStream** stream);
+    Status CloseStreamImpl(ByteStream* stream);
+    Status GetInfoImpl(const wchar_t* path, ByteStream* stream, EntryInfo* info);
+    Status DeleteImpl(const wchar_t* path);
+    Status RenameImpl(const wchar_t* path, const wchar_t* newName, uint32_t flags);
+    Status CloseImpl();
+    Status BeginUpdateImpl();
+    Status CommitUpdateImpl(bool ok, ProgressCallback progress, void* data);
+
+    Status LoadDirectory();
+    Status OpenSource();
+    void CloseSource();
+    void Unload();
+    void DetachReaders();
+    void FillInfo(const ZipEntry& entry, EntryInfo* info);
+    Status OpenExisting(std::wstring_view path, uint32_t access, EntryInfo* info, const wchar_t* password,
+                        ByteStream** stream);
+    Status CreateEntry(std::wstring_view path, uint32_t access, EntryInfo* info, const wchar_t* password,
+                       ByteStream** stream);
+    Status WriteLocalHeader(ZipEntry& entry, const std::string& name);
+    Status TakeStream(bool write, bool deflated, std::unique_ptr<EntryStream>* stream);
+    void ReturnStream(std::unique_ptr<EntryStream> stream, bool ok);
+    Status FinishWrittenEntry(EntryStream& stream);
+    Status CreateTemporaryFile();
+    void DropTemporaryFile();
+    Status Discard();
+    Status ReplaceArchive();
+
+    std::wstring m_path;
+    std::wstring m_tempPath;
+    FileDriver* m_parent;
+    ByteStream* m_source = nullptr;
+    int64_t m_sourceSize = 0;
+    ByteStream* m_tempFile = nullptr;
+    std::unique_ptr<BufferedStream> m_output;
+    int m_mountCount = 0;
+    int m_updateDepth = 0;
+    bool m_updateFailed = false;
+    ZipEntry* m_writing = nullptr;
+    EntryStream* m_writeStream = nullptr;
+    bool m_aes = false;
+    int m_aesStrength = 1;
+    int m_level = 5;
+    uint32_t m_newestTime = 0;
+    uint32_t m_codePage;
+    int64_t m_offsetDelta = 0;
+    std::vector<uint8_t> m_comment;
+    EntryTable m_table;
+    std::unique_ptr<EntryStream> m_cachedStream;
+    std::vector<std::unique_ptr<EntryStream>> m_openStreams;
+};
+
+} // namespace zip

@@ -1,0 +1,172 @@
+// Opening, closing, deleting and renaming entries of ZipArchive.
+#include "archive/ZipArchive.h"
+#include "archive/NameCodec.h"
+#include "archive/ZipRecords.h"
+#include "streams/EntryStream.h"
+
+#include <string.h>
+
+namespace zip {
+namespace {
+
+bool AsksForFolder(std::wstring_view path, const EntryInfo* info) {
+    return (!path.empty() && path.back() == L'\\') ||
+           (info && (info->mask & kInfoAttributes) && (info->attributes & kEntryAttrFolder));
+}
+
+bool AsksForFile(std::wstring_view path, const EntryInfo* info) {
+    return !AsksForFolder(path, info) && info && (info->mask & kInfoAttributes);
+}
+
+} // namespace
+
+Status ZipArchive::OpenImpl(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
+                            ByteStream** stream) {
+    if (stream) *stream = nullptr;
+    if (!path) return kErrInvalidParameter;
+    if (!IsMounted()) return kErrInvalidParameter;
+    if (access & kOpenCreateNew) return CreateEntry(path, access, info, password, stream);
+    return OpenExisting(path, access, info, password, stream);
+}
+
+Status ZipArchive::TakeStream(bool write, bool deflated, std::unique_ptr<EntryStream>* stream) {
+    const auto direction = write ? EntryStream::Direction::Write : EntryStream::Direction::Read;
+    if (deflated && m_cachedStream && m_cachedStream->GetDirection() == direction) {
+        ZIP_RETURN_IF_FAILED(m_cachedStream->Reset(m_level));
+        *stream = std::move(m_cachedStream);
+        return kOk;
+    }
+    return EntryStream::Create(direction, deflated, m_level, stream);
+}
+
+void ZipArchive::ReturnStream(std::unique_ptr<EntryStream> stream, bool ok) {
+    // One deflate state is kept across the entries of an update: zlib's allocations are the
+    // expensive part of adding many small files.
+    if (ok && m_updateDepth > 0 && !m_cachedStream && stream->Deflated() && stream->Reset(m_level) == kOk)
+        m_cachedStream = std::move(stream);
+}
+
+Status ZipArchive::OpenExisting(std::wstring_view path, uint32_t access, EntryInfo* info,
+                                const wchar_t* password, ByteStream** stream) {
+    size_t index = 0;
+    ZIP_RETURN_IF_FAILED(m_table.Find(path, Lookup::FileOrFolder, &index));
+    const ZipEntry& entry = m_table.At(index);
+    if ((AsksForFolder(path, info) && !entry.IsFolder()) || (AsksForFile(path, info) && entry.IsFolder()))
+        return ZIP_E_KIND_MISMATCH;
+    if (access & kOpenWrite) return ZIP_E_NOT_SUPPORTED;
+    FillInfo(entry, info);
+    if (!stream) return kOk;
+    // Its bytes are in the temporary file, which is not readable until the update is committed.
+    if (entry.state & kStateWritten) return ZIP_E_BUSY;
+
+    EntryReadPlan plan;
+    plan.folder = entry.IsFolder();
+    if (!plan.folder) {
+        if (entry.method != kMethodStored && entry.method != kMethodDeflated) return ZIP_E_BAD_METHOD;
+        plan.deflated = entry.method == kMethodDeflated;
+        plan.packedSize = entry.packedSize;
+        plan.size = entry.size;
+        plan.crc = entry.crc;
+        plan.cipher = (entry.state & kStateAes)
+                          ? Cipher::Aes
+                          : ((entry.state & kStateEncrypted) ? Cipher::Traditional : Cipher::None);
+        plan.checkByte = entry.checkByte;
+        plan.aesStrength = entry.aesStrength;
+        plan.checkCrc = !(plan.cipher == Cipher::Aes && entry.aesVendor == aesextra::kVendorAe2);
+        if (plan.cipher != Cipher::None && (!password || !*password)) return ZIP_E_BAD_PASSWORD;
+        // The local header must be where the directory says; the offset delta of a prefixed
+        // archive applies.
+        uint8_t header[local::kSize];
+        const int64_t at = int64_t(entry.localOffset) + m_offsetDelta;
+        ZIP_RETURN_IF_FAILED(ReadAt(*m_source, at, header, sizeof(header), ZIP_E_TRUNCATED));
+        if (Get32(header) != local::kSignature) return ZIP_E_STRUCTURE;
+        plan.dataOffset =
+            at + local::kSize + Get16(header + local::kNameLength) + Get16(header + local::kExtraLength);
+    }
+
+    std::unique_ptr<EntryStream> opened;
+    ZIP_RETURN_IF_FAILED(TakeStream(false, plan.deflated, &opened));
+    SecretBytes secret;
+    if (!secret.AssignPassword(password)) return ZIP_E_BAD_PASSWORD;
+    const Status status = opened->BeginRead(m_source, plan, secret);
+    if (status != kOk) return status;
+    FillInfo(entry, &opened->Info());
+    *stream = opened.get();
+    m_openStreams.push_back(std::move(opened));
+    return kOk;
+}
+
+Status ZipArchive::CloseStreamImpl(ByteStream* stream) {
+    size_t slot = m_openStreams.size();
+    for (size_t i = 0; i < m_openStreams.size(); ++i)
+        if (m_openStreams[i].get() == stream) slot = i;
+    if (slot == m_openStreams.size()) return kErrInvalidParameter;
+    std::unique_ptr<EntryStream> closing = std::move(m_openStreams[slot]);
+    m_openStreams.erase(m_openStreams.begin() + static_cast<ptrdiff_t>(slot));
+
+    if (closing->GetDirection() == EntryStream::Direction::Read) {
+        const Status status = closing->EndRead();
+        ReturnStream(std::move(closing), status == kOk);
+        return status;
+    }
+    // A writer whose update was closed under it has nothing left to finish.
+    if (closing.get() != m_writeStream) return kErrReadFault;
+    const Status status = FinishWrittenEntry(*closing);
+    m_writing = nullptr;
+    m_writeStream = nullptr;
+    ReturnStream(std::move(closing), status == kOk);
+    const Status committed = CommitUpdate(status == kOk, nullptr, nullptr);
+    return status != kOk ? status : committed;
+}
+
+Status ZipArchive::DeleteImpl(const wchar_t* path) {
+    if (!path) return kErrInvalidParameter;
+    if (!IsMounted()) return kErrInvalidParameter;
+    if (m_writing) return ZIP_E_BUSY;
+    size_t index = 0;
+    ZIP_RETURN_IF_FAILED(m_table.Find(path, Lookup::FileOrFolder, &index));
+    if (m_table.At(index).IsFolder() && m_table.SubtreeEnd(index) > index + 1) return kErrFolderNotEmpty;
+    ZIP_RETURN_IF_FAILED(BeginUpdate());
+    m_table.Remove(index);
+    return CommitUpdate(true, nullptr, nullptr);
+}
+
+Status ZipArchive::RenameImpl(const wchar_t* path, const wchar_t* newName, uint32_t) {
+    if (!path || !newName) return kErrInvalidParameter;
+    if (!IsMounted()) return kErrInvalidParameter;
+    if (m_writing) return ZIP_E_BUSY;
+    const std::wstring_view last(newName);
+    if (last.find_first_of(L"\\/") != std::wstring_view::npos) return kErrBadName;
+    ZIP_RETURN_IF_FAILED(CheckNewName(last));
+    size_t index = 0;
+    ZIP_RETURN_IF_FAILED(m_table.Find(path, Lookup::FileOrFolder, &index));
+    const std::wstring oldName = m_table.At(index).name;
+    const bool folder = m_table.At(index).IsFolder();
+    const size_t end = folder ? m_table.SubtreeEnd(index) : index + 1;
+    std::wstring_view base(oldName);
+    if (folder) base.remove_suffix(1);
+    const size_t slash = base.rfind(L'\\');
+    std::wstring newFull(slash == std::wstring_view::npos ? std::wstring_view() : base.substr(0, slash + 1));
+    newFull += last;
+    if (folder) newFull += L'\\';
+    if (newFull == oldName) return kOk;
+    size_t other = 0;
+    if (CompareNames(newFull, oldName) != 0 && m_table.Find(newFull, Lookup::FileOrFolder, &other) == kOk)
+        return kErrFileExists;
+    for (size_t i = index; i < end; ++i) {
+        const ZipEntry& entry = m_table.At(i);
+        // An entry of this update has its name in the temporary file's local header already.
+        if (entry.state & kStateWritten) return ZIP_E_BUSY;
+        if (newFull.size() + entry.name.size() - oldName.size() > kMaxNameLength) return kErrNameTooLong;
+    }
+    ZIP_RETURN_IF_FAILED(BeginUpdate());
+    for (size_t i = index; i < end; ++i) {
+        ZipEntry& entry = m_table.At(i);
+        entry.name = newFull + entry.name.substr(oldName.size());
+        entry.state |= kStateRenamed;
+    }
+    m_table.Sort();
+    return CommitUpdate(true, nullptr, nullptr);
+}
+
+} // namespace zip

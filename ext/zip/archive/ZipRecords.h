@@ -1,0 +1,79 @@
+// The on-disk records of a ZIP file (all little-endian) and their field offsets. Records are kept
+// as byte images: parsing is reading fields at known offsets, building is writing them.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+namespace zip {
+
+inline uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void Put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void Put32(uint8_t* p, uint32_t v) {
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+
+// Local file header: 30 bytes, then name, extra field, data.
+namespace local {
+constexpr uint32_t kSignature = 0x04034B50;
+constexpr uint32_t kSize = 30;
+constexpr int kVersionNeeded = 4, kFlags = 6, kMethod = 8, kDosTime = 10, kCrc = 14, kPackedSize = 18,
+              kSize32 = 22, kNameLength = 26, kExtraLength = 28;
+} // namespace local
+
+// Central directory header: 46 bytes, then name, extra field, comment.
+namespace central {
+constexpr uint32_t kSignature = 0x02014B50;
+constexpr uint32_t kSize = 46;
+constexpr int kVersionMadeBy = 4, kVersionNeeded = 6, kFlags = 8, kMethod = 10, kDosTime = 12, kCrc = 16,
+              kPackedSize = 20, kSize32 = 24, kNameLength = 28, kExtraLength = 30, kCommentLength = 32,
+              kDiskStart = 34, kInternalAttributes = 36, kExternalAttributes = 38, kLocalOffset = 42;
+} // namespace central
+
+// End of central directory record: 22 bytes, then the archive comment.
+namespace endrec {
+constexpr uint32_t kSignature = 0x06054B50;
+constexpr uint32_t kSize = 22;
+constexpr int kDisk = 4, kDirectoryDisk = 6, kEntriesOnDisk = 8, kTotalEntries = 10, kDirectorySize = 12,
+              kDirectoryOffset = 16, kCommentLength = 20;
+} // namespace endrec
+
+// Data descriptor after the data of an entry with flag bit 3; the signature is optional.
+namespace descriptor {
+constexpr uint32_t kSignature = 0x08074B50;
+constexpr uint32_t kSize = 16;
+constexpr uint32_t kSizeWithoutSignature = 12;
+} // namespace descriptor
+
+// The WinZip AES extra block: ID, size 7, vendor version, "AE", strength, real method.
+namespace aesextra {
+constexpr uint16_t kId = 0x9901;
+constexpr uint16_t kDataSize = 7;
+constexpr uint32_t kSize = 11;
+constexpr uint16_t kVendorAe1 = 1;
+constexpr uint16_t kVendorAe2 = 2;
+} // namespace aesextra
+
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagMaximum = 0x0002;
+constexpr uint16_t kFlagFast = 0x0004;
+constexpr uint16_t kFlagDescriptor = 0x0008;
+constexpr uint16_t kFlagUtf8 = 0x0800;
+
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflated = 8;
+constexpr uint16_t kMethodAes = 99;
+
+constexpr uint16_t kVersion20 = 20;
+constexpr uint32_t kMaxEntries = 0xFFFF; // without 64-bit records
+
+} // namespace zip
