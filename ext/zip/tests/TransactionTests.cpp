@@ -1,0 +1,387 @@
+// Updates: nesting, commit and rollback, failures at every step of a commit, and what a rewrite
+// keeps of the old archive.
+#include "archive/NameCodec.h"
+#include "archive/ZipArchive.h"
+#include "archive/ZipRecords.h"
+#include "support/ArchiveHelpers.h"
+#include "support/MemoryDriver.h"
+#include "support/ZipBuilder.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace zip;
+using namespace ziptest;
+
+namespace {
+
+const wchar_t kPath[] = L"\\dir\\t.zip";
+
+class Transactions : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(Load(BuildStandard()), kOk); }
+
+    static std::string BuildStandard() {
+        ArchiveShape shape;
+        shape.comment = "kept comment";
+        return BuildZip({StoredEntry("docs/", ""), DeflatedEntry("docs/a.txt", std::string(3000, 'a')),
+                         StoredEntry("docs/b.txt", "bee"), DeflatedEntry("top.txt", "top level")},
+                        shape);
+    }
+    Status Load(const std::string& bytes) {
+        m_archive.reset();
+        m_driver.Put(kPath, bytes);
+        return Remount();
+    }
+    Status Remount() {
+        m_archive = std::make_unique<ZipArchive>(kPath, &m_driver);
+        return m_archive->Mount();
+    }
+    std::string File() const {
+        const Bytes bytes = m_driver.Get(kPath);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // Names, sizes, times and ids: everything a caller can observe of the table.
+    std::string Snapshot() {
+        std::string all;
+        for (const std::wstring& name : ListAll(*m_archive)) {
+            EntryInfo info;
+            m_archive->GetInfo(name.c_str(), nullptr, &info);
+            all += Narrow(name) + ":" + std::to_string(info.size) + ":" + std::to_string(info.dosTime) + ":" +
+                   std::to_string(info.id) + " ";
+        }
+        return all;
+    }
+    static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+    bool NoTemporaryFiles() const { return m_driver.Matching(L"\\dir\\VEXP").empty(); }
+    std::string Content(const std::wstring& name) {
+        std::string data;
+        return ReadEntry(*m_archive, name, &data) == kOk ? data : "<unreadable>";
+    }
+
+    MemoryDriver m_driver;
+    std::unique_ptr<ZipArchive> m_archive;
+};
+
+TEST_F(Transactions, NestedUpdatesCommitOnceAtTheOutermostLevel) {
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"docs\\new.txt", "new"), kOk);
+    ASSERT_EQ(m_archive->Delete(L"docs\\b.txt"), kOk);
+    ASSERT_EQ(m_archive->Rename(L"top.txt", L"renamed.txt", 0), kOk);
+    EXPECT_EQ(m_driver.replacements, 0);
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(m_driver.replacements, 1);
+    EXPECT_TRUE(NoTemporaryFiles());
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Joined(ListAll(*m_archive)), L"docs\\ docs\\a.txt docs\\new.txt renamed.txt");
+    EXPECT_EQ(Content(L"docs\\new.txt"), "new");
+    EXPECT_EQ(Content(L"renamed.txt"), "top level");
+    EXPECT_EQ(Content(L"docs\\a.txt"), std::string(3000, 'a'));
+}
+
+TEST_F(Transactions, RollbackRestoresTheArchiveExactly) {
+    const std::string before = Snapshot();
+    const std::string file = File();
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk);
+    ASSERT_EQ(m_archive->Delete(L"top.txt"), kOk);
+    ASSERT_EQ(m_archive->Rename(L"docs", L"papers", 0), kOk);
+    EXPECT_NE(Snapshot(), before);
+    EXPECT_EQ(m_archive->CommitUpdate(false, nullptr, nullptr), kOk);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(File(), file);
+    EXPECT_TRUE(NoTemporaryFiles());
+    EXPECT_EQ(Content(L"top.txt"), "top level");
+}
+
+TEST_F(Transactions, AFailedStepFailsTheWholeUpdate) {
+    const std::string before = Snapshot();
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"one.txt", "1"), kOk);
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(false, nullptr, nullptr), kOk); // an inner step failed
+    EXPECT_EQ(m_archive->BeginUpdate(), ZIP_E_UPDATE_FAILED);
+    EXPECT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), ZIP_E_UPDATE_FAILED);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(m_driver.replacements, 0);
+}
+
+TEST_F(Transactions, EveryFailureDuringACommitLeavesTheOldArchive) {
+    const std::string before = Snapshot();
+    const std::string file = File();
+    // Write budgets from nothing up to enough: each failure point of the update and its commit.
+    bool succeeded = false;
+    for (int64_t budget = 0; !succeeded && budget < 20000; budget += 97) {
+        ASSERT_EQ(Load(file), kOk);
+        m_driver.writeBudget = budget;
+        Status status = m_archive->BeginUpdate();
+        if (status == kOk) status = AddEntry(*m_archive, L"docs\\c.txt", std::string(5000, 'c'));
+        if (status == kOk) status = m_archive->Rename(L"top.txt", L"moved.txt", 0);
+        m_driver.writeBudget = -1;
+        if (m_archive->InUpdate()) {
+            const Status committed = m_archive->CommitUpdate(status == kOk, nullptr, nullptr);
+            if (status == kOk) status = committed;
+        }
+        if (status == kOk) {
+            succeeded = true;
+            break;
+        }
+        SCOPED_TRACE(budget);
+        EXPECT_EQ(File(), file);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_TRUE(NoTemporaryFiles());
+        EXPECT_EQ(m_driver.openStreams, 1); // the archive file only
+    }
+    EXPECT_TRUE(succeeded);
+}
+
+TEST_F(Transactions, AFailedReplacementLeavesTheOldArchive) {
+    const std::string before = Snapshot();
+    const std::string file = File();
+    m_driver.failReplace = true;
+    EXPECT_EQ(m_archive->Delete(L"top.txt"), 5u);
+    EXPECT_EQ(File(), file);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(NoTemporaryFiles());
+    EXPECT_EQ(Content(L"top.txt"), "top level");
+}
+
+TEST_F(Transactions, ANegativeProgressAnswerStopsTheCommit) {
+    const std::string file = File();
+    for (int stopAt : {10, 60}) {
+        ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+        ASSERT_EQ(m_archive->Delete(L"docs\\b.txt"), kOk);
+        std::vector<int> seen;
+        auto progress = [](int percent, void* data) {
+            auto* state = static_cast<std::pair<std::vector<int>*, int>*>(data);
+            state->first->push_back(percent);
+            return percent >= state->second ? -1 : 1;
+        };
+        std::pair<std::vector<int>*, int> state(&seen, stopAt);
+        EXPECT_EQ(m_archive->CommitUpdate(true, progress, &state), ZIP_E_ABORTED);
+        EXPECT_EQ(File(), file);
+        EXPECT_TRUE(NoTemporaryFiles());
+        EXPECT_EQ(seen.back(), -1);
+        EXPECT_EQ(Content(L"docs\\b.txt"), "bee");
+    }
+}
+
+TEST_F(Transactions, ReportsProgressThroughBothPasses) {
+    std::vector<int> seen;
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(
+                  true,
+                  [](int percent, void* data) {
+                      static_cast<std::vector<int>*>(data)->push_back(percent);
+                      return 1;
+                  },
+                  &seen),
+              kOk);
+    // Four entries (docs\ included) in each pass, then the end.
+    EXPECT_EQ(seen, (std::vector<int>{12, 25, 37, 50, 62, 75, 87, 100, -1}));
+}
+
+TEST_F(Transactions, NeedsAFreeTemporaryName) {
+    for (int i = 0; i < 100; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"\\dir\\VEXP%03d.zip", i);
+        m_driver.Put(name, "taken");
+    }
+    EXPECT_EQ(m_archive->BeginUpdate(), kErrBadName);
+    EXPECT_EQ(m_archive->Delete(L"top.txt"), kErrBadName);
+    m_driver.Delete(L"\\dir\\VEXP042.zip");
+    EXPECT_EQ(m_archive->Delete(L"top.txt"), kOk);
+    EXPECT_FALSE(m_driver.Has(L"\\dir\\VEXP042.zip"));
+}
+
+TEST_F(Transactions, RefusesConflictingChanges) {
+    const struct {
+        const char* what;
+        std::function<Status(ZipArchive&)> step;
+        Status status;
+    } cases[] = {
+        {"delete a folder with entries", [](ZipArchive& a) { return a.Delete(L"docs"); }, kErrFolderNotEmpty},
+        {"delete a missing entry", [](ZipArchive& a) { return a.Delete(L"nothing"); }, kErrFileNotFound},
+        {"rename onto an entry", [](ZipArchive& a) { return a.Rename(L"docs\\a.txt", L"b.txt", 0); },
+         kErrFileExists},
+        {"rename onto a folder", [](ZipArchive& a) { return a.Rename(L"top.txt", L"docs", 0); },
+         kErrFileExists},
+        {"rename to a path", [](ZipArchive& a) { return a.Rename(L"top.txt", L"x\\y", 0); }, kErrBadName},
+        {"rename to ..", [](ZipArchive& a) { return a.Rename(L"top.txt", L"..", 0); }, kErrBadName},
+        {"create in a missing folder", [](ZipArchive& a) { return AddEntry(a, L"none\\x.txt", "x"); },
+         kErrPathNotFound},
+        {"create an existing file", [](ZipArchive& a) { return AddEntry(a, L"TOP.TXT", "x"); },
+         kErrFileExists},
+        {"create a file where a folder is", [](ZipArchive& a) { return AddEntry(a, L"docs", "x"); },
+         ZIP_E_KIND_MISMATCH},
+        {"create an unsafe name", [](ZipArchive& a) { return AddEntry(a, L"..\\x.txt", "x"); }, kErrBadName},
+        {"create with a colon", [](ZipArchive& a) { return AddEntry(a, L"x:y", "x"); }, kErrBadName},
+        {"create nothing", [](ZipArchive& a) { return AddEntry(a, L"", "x"); }, ZIP_E_EMPTY_NAME},
+    };
+    const std::string before = Snapshot();
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.step(*m_archive), c.status) << c.what;
+        EXPECT_EQ(Snapshot(), before) << c.what;
+        EXPECT_FALSE(m_archive->InUpdate()) << c.what;
+    }
+    EntryInfo info;
+    info.mask = kInfoAttributes;
+    EXPECT_EQ(m_archive->Open(L"top.txt", kOpenCreateNew | kOpenWrite, &info, nullptr, nullptr),
+              kErrFileExists);
+    EXPECT_EQ(info.size, 9u); // the existing entry's info
+}
+
+TEST_F(Transactions, IsBusyWhileAnEntryIsWritten) {
+    ByteStream* stream = nullptr;
+    EntryInfo info;
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"written.txt", "in this update"), kOk);
+    ASSERT_EQ(m_archive->Open(L"open.txt", kOpenCreateNew | kOpenWrite, &info, nullptr, &stream), kOk);
+    EXPECT_EQ(m_archive->Delete(L"top.txt"), ZIP_E_BUSY);
+    EXPECT_EQ(m_archive->Rename(L"top.txt", L"x", 0), ZIP_E_BUSY);
+    EXPECT_EQ(AddEntry(*m_archive, L"other.txt", "x"), ZIP_E_BUSY);
+    ASSERT_EQ(m_archive->CloseStream(stream), kOk);
+    // Until the commit, an entry of this update is in the temporary file only.
+    std::string data;
+    EXPECT_EQ(ReadEntry(*m_archive, L"written.txt", &data), ZIP_E_BUSY);
+    EXPECT_EQ(m_archive->Rename(L"written.txt", L"w.txt", 0), ZIP_E_BUSY);
+    EXPECT_EQ(ReadEntry(*m_archive, L"top.txt", &data), kOk); // old entries read as before
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(Content(L"written.txt"), "in this update");
+}
+
+TEST_F(Transactions, AnEnumerationGoesOnAfterTheTableChanged) {
+    FindHandle* find = nullptr;
+    ASSERT_EQ(m_archive->FindFirst(L"docs", 0, &find), kOk);
+    wchar_t name[64];
+    EntryInfo info;
+    ASSERT_EQ(m_archive->FindNext(find, name, 64, &info), kOk);
+    EXPECT_STREQ(name, L"a.txt");
+    ASSERT_EQ(AddEntry(*m_archive, L"docs\\b0.txt", "inserted after a.txt"), kOk);
+    ASSERT_EQ(m_archive->Delete(L"docs\\b.txt"), kOk);
+    ASSERT_EQ(m_archive->FindNext(find, name, 64, &info), kOk);
+    EXPECT_STREQ(name, L"b0.txt");
+    EXPECT_EQ(m_archive->FindNext(find, name, 64, &info), ZIP_E_NO_MORE);
+    EXPECT_EQ(m_archive->FindClose(find), kOk);
+}
+
+TEST_F(Transactions, AReaderOfTheReplacedFileFailsInsteadOfReadingTheNewOne) {
+    ByteStream* stream = nullptr;
+    ASSERT_EQ(m_archive->Open(L"docs\\a.txt", kOpenExisting, nullptr, nullptr, &stream), kOk);
+    char buffer[100];
+    ASSERT_EQ(stream->Read(buffer, sizeof(buffer)), 100);
+    ASSERT_EQ(m_archive->Delete(L"docs\\b.txt"), kOk);
+    EXPECT_EQ(stream->Read(buffer, sizeof(buffer)), -1);
+    EXPECT_EQ(m_archive->CloseStream(stream), kErrReadFault);
+    EXPECT_EQ(Content(L"docs\\a.txt"), std::string(3000, 'a'));
+}
+
+TEST_F(Transactions, RenamingAFolderMovesItsSubtree) {
+    ASSERT_EQ(m_archive->Rename(L"docs", L"Zeta", 0), kOk);
+    EXPECT_EQ(Joined(ListAll(*m_archive)), L"top.txt Zeta\\ Zeta\\a.txt Zeta\\b.txt");
+    const std::string file = File();
+    // The new names are in both the local and the central headers; the old ones are gone.
+    size_t count = 0;
+    for (size_t at = file.find("Zeta/a.txt"); at != std::string::npos; at = file.find("Zeta/a.txt", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(file.find("docs/"), std::string::npos);
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Content(L"Zeta\\b.txt"), "bee");
+}
+
+TEST_F(Transactions, KeepsWhatItDoesNotChange) {
+    // A name that no code page maps back to its bytes, a 12-byte data descriptor, an extra field
+    // and the archive comment must all come through a rewrite unchanged.
+    RawEntry odd = StoredEntry("a_odd\xff\xfe.bin", "odd");
+    odd.flags = 0x0800; // not UTF-8 at all: read as replacement characters
+    RawEntry streamed = DeflatedEntry("b_streamed.txt", std::string(2000, 's'));
+    streamed.descriptor = true;
+    streamed.descriptorSignature = false;
+    RawEntry extra = StoredEntry("c_extra.txt", "e");
+    extra.extra = std::string("\x55\x54\x05\x00\x01\x02\x03\x04\x05", 9);
+    ArchiveShape shape;
+    shape.comment = "the comment";
+    const std::string original = BuildZip({odd, streamed, extra}, shape);
+    ASSERT_EQ(Load(original), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"added.txt", "added"), kOk);
+    const std::string file = File();
+    // The new archive holds the new entry first, then the old entries' bytes as they were.
+    const size_t oldData = original.find("PK\1\2");
+    EXPECT_NE(file.find(original.substr(0, oldData)), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - shape.comment.size()), shape.comment);
+    EXPECT_EQ(file.find("a_odd\xef\xbf\xbd"), std::string::npos);
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Content(L"b_streamed.txt"), std::string(2000, 's'));
+    EXPECT_EQ(m_archive->Comment().size(), shape.comment.size());
+}
+
+TEST_F(Transactions, CopiesPrefixedArchivesFromTheRightOffsets) {
+    ArchiveShape shape;
+    shape.prefix = "JUNK";
+    ASSERT_EQ(Load(BuildZip({StoredEntry("a.txt", "alpha"), DeflatedEntry("b.txt", "bravo")}, shape)), kOk);
+    ASSERT_EQ(m_archive->Delete(L"a.txt"), kOk);
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Content(L"b.txt"), "bravo");
+}
+
+TEST_F(Transactions, NeverCopiesWhatIsNoLocalHeader) {
+    RawEntry wrong = StoredEntry("wrong.txt", "w");
+    wrong.storedOffset = 3; // points into the middle of the first entry
+    const std::string file = BuildZip({StoredEntry("a.txt", "alpha"), wrong});
+    ASSERT_EQ(Load(file), kOk);
+    EXPECT_EQ(AddEntry(*m_archive, L"new.txt", "n"), ZIP_E_STRUCTURE);
+    EXPECT_EQ(File(), file);
+    EXPECT_TRUE(NoTemporaryFiles());
+    std::string data;
+    EXPECT_EQ(ReadEntry(*m_archive, L"wrong.txt", &data), ZIP_E_STRUCTURE);
+}
+
+TEST_F(Transactions, WritesFoldersThatLostTheirContentAndDropsImpliedOnes) {
+    ASSERT_EQ(Load(BuildZip({StoredEntry("a/b/c.txt", "c"), StoredEntry("a/d.txt", "d"),
+                             StoredEntry("e/", ""), StoredEntry("f/", ""), StoredEntry("f/x.txt", "x")})),
+              kOk);
+    ASSERT_EQ(m_archive->Delete(L"a\\b\\c.txt"), kOk);
+    const std::string file = File();
+    // a\b\ is written as a folder of its own, with no time; e\ survives; f\ and a\ are implied.
+    EXPECT_NE(file.find("a/b/"), std::string::npos);
+    EXPECT_NE(file.find("e/"), std::string::npos);
+    EXPECT_EQ(file.find("f/P"), std::string::npos);
+    size_t headers = 0;
+    for (size_t at = file.find("PK\1\2"); at != std::string::npos; at = file.find("PK\1\2", at + 1))
+        ++headers;
+    EXPECT_EQ(headers, 4u); // a/b/, a/d.txt, e/, f/x.txt
+    ASSERT_EQ(Remount(), kOk);
+    EntryInfo info;
+    ASSERT_EQ(m_archive->GetInfo(L"a\\b", nullptr, &info), kOk);
+    EXPECT_EQ(info.attributes, kEntryAttrFolder);
+    EXPECT_EQ(info.dosTime, kNoDosTime);
+}
+
+TEST_F(Transactions, MarksNamesWrittenInUtf8) {
+    const struct {
+        uint32_t codePage;
+        const wchar_t* name;
+        std::string stored;
+        bool utf8;
+    } cases[] = {
+        {kCodePageOem, L"\u00e9.txt", "\x82.txt", false},        // é is in OEM 437
+        {kCodePageOem, L"\u4e2d.txt", "\xe4\xb8\xad.txt", true}, // 中 is not: UTF-8 instead of '?'
+        {kCodePageUtf8, L"\u00e9.txt", "\xc3\xa9.txt", true},
+        {kCodePageAnsi, L"\u00e9.txt", "\xe9.txt", false}, // ANSI 1252
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Load(""), kOk);
+        m_archive->SetCodePage(c.codePage);
+        ASSERT_EQ(AddEntry(*m_archive, c.name, "x"), kOk);
+        const std::string file = File();
+        const size_t central = file.find("PK\1\2");
+        ASSERT_NE(central, std::string::npos);
+        const uint16_t flags = Get16(reinterpret_cast<const uint8_t*>(file.data()) + central + 8);
+        EXPECT_EQ((flags & 0x0800) != 0, c.utf8) << c.codePage;
+        EXPECT_EQ(file.substr(central + 46, c.stored.size()), c.stored) << c.codePage;
+        EXPECT_EQ(Joined(ListAll(*m_archive)), c.name);
+    }
+}
+
+} // namespace

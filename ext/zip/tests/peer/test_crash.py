@@ -1,0 +1,100 @@
+"""Crash safety of commits: the driver process is ended at several points of an update (by itself
+through --kill-at, and from outside by SIGKILL while it copies a large archive); the archive must
+be whole afterwards, and byte for byte the old one unless the replacement had already happened."""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+import zipfile
+
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peerlib  # noqa: E402
+from peerlib import driver, run, windows_path  # noqa: E402
+
+KILLED = 99  # the driver's exit code when it ends itself at a kill point
+
+
+class CrashSafety(unittest.TestCase):
+    def setUp(self):
+        self.temp = peerlib.TempDir()
+        self.addCleanup(self.temp.remove)
+        self.source = self.temp.join('src')
+        os.makedirs(self.source)
+        self.files = peerlib.make_corpus(self.source)
+        self.extra = self.temp.join('extra')
+        os.makedirs(self.extra)
+        with open(os.path.join(self.extra, 'added.bin'), 'wb') as f:
+            f.write(os.urandom(300000))
+
+    def assert_whole(self, archive, names):
+        run(['unzip', '-tq', archive])
+        driver('test', windows_path(archive), '-q')
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual(sorted(n for n in z.namelist() if not n.endswith('/')), sorted(names))
+
+    def test_a_commit_ended_at_any_point_leaves_the_old_archive(self):
+        archive = self.temp.join('a.zip')
+        driver('add', windows_path(archive), windows_path(self.source))
+        original = peerlib.digest(archive)
+        operations = [
+            ('add', [windows_path(self.extra)]),
+            ('delete', ['hello.txt', 'text\\lorem.txt']),
+            ('rename', ['text', 'prose']),
+        ]
+        for operation, arguments in operations:
+            for point in ('write', '1', '30', '50', '51', '90', '100', 'final'):
+                with self.subTest(operation=operation, point=point):
+                    result = driver(operation, windows_path(archive), *arguments, '--kill-at', point, check=False)
+                    self.assertEqual(result.returncode, KILLED, result.stderr)
+                    self.assertEqual(peerlib.digest(archive), original)
+                    self.assert_whole(archive, self.files)
+        # The temporary files the ended processes left behind do not stop the next update.
+        self.assertTrue([f for f in os.listdir(self.temp.path) if f.startswith('VEXP')])
+        driver('delete', windows_path(archive), 'hello.txt')
+        self.assert_whole(archive, [n for n in self.files if n != 'hello.txt'])
+
+    def test_a_process_killed_from_outside_leaves_a_whole_archive(self):
+        large = self.temp.join('large')
+        os.makedirs(large)
+        for i in range(8):
+            with open(os.path.join(large, 'part%d.bin' % i), 'wb') as f:
+                f.write(os.urandom(6 << 20))
+        archive = self.temp.join('large.zip')
+        driver('add', windows_path(archive), windows_path(large), '-l', '0')
+        original_names = ['part%d.bin' % i for i in range(8)]
+        original = peerlib.digest(archive)
+        shutil.copy(archive, archive + '.orig')
+        outcomes = set()
+        for delay in (0.02, 0.08, 0.15, 0.25, 0.4, 0.6):
+            with self.subTest(delay=delay):
+                process = subprocess.Popen([peerlib.WINE, peerlib.DRIVER, 'add', windows_path(archive),
+                                            windows_path(self.extra)], stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                process.kill()
+                process.wait()
+                # Either the old archive, untouched, or the new one, complete; never a mixture.
+                if peerlib.digest(archive) == original:
+                    outcomes.add('old')
+                    self.assert_whole(archive, original_names)
+                else:
+                    outcomes.add('new')
+                    self.assert_whole(archive, original_names + ['added.bin'])
+                    shutil.copy(archive + '.orig', archive)
+        print('outcomes after SIGKILL: %s' % sorted(outcomes), file=sys.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--driver', required=True)
+    arguments, rest = parser.parse_known_args()
+    peerlib.DRIVER = arguments.driver
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()

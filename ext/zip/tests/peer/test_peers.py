@@ -1,0 +1,284 @@
+"""Interoperability of the archive library (through the test driver zipdrv) with Info-ZIP zip and
+unzip, 7z, bsdtar and Python's zipfile: we read what they write, and they test what we write after
+create, add, delete, rename and a rollback, for every method and cipher."""
+import argparse
+import io
+import os
+import shutil
+import struct
+import sys
+import unittest
+import zipfile
+import zlib
+
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peerlib  # noqa: E402
+from peerlib import driver, run, windows_path  # noqa: E402
+
+PASSWORD = 'Secret-pw_1'
+
+
+class Unseekable(io.RawIOBase):
+    """A write-only file without seek: zipfile then streams entries with data descriptors."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.target.write(data)
+        return len(data)
+
+
+def write_streamed_zip(path, files):
+    with open(path, 'wb') as raw:
+        with zipfile.ZipFile(Unseekable(raw), 'w', zipfile.ZIP_DEFLATED) as archive:
+            for name, data in files.items():
+                with archive.open(name, 'w') as entry:
+                    entry.write(data)
+
+
+def write_short_descriptor_zip(path, files):
+    """Deflated entries followed by 12-byte data descriptors (no signature), as some writers do."""
+    out, central = bytearray(), bytearray()
+    for name, data in files.items():
+        packed = zlib.compressobj(6, zlib.DEFLATED, -15)
+        body = packed.compress(data) + packed.flush()
+        crc = zlib.crc32(data)
+        encoded = name.encode('utf-8')
+        offset = len(out)
+        out += struct.pack('<IHHHIIIIHH', 0x04034B50, 20, 0x0808, 8, 0x5A210000, 0, 0, 0, len(encoded), 0)
+        out += encoded + body + struct.pack('<III', crc, len(body), len(data))
+        central += struct.pack('<IHHHHIIIIHHHHHII', 0x02014B50, 20, 20, 0x0808, 8, 0x5A210000, crc, len(body),
+                               len(data), len(encoded), 0, 0, 0, 0, 0, offset) + encoded
+    start = len(out)
+    out += central + struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, len(files), len(files), len(central), start, 0)
+    with open(path, 'wb') as f:
+        f.write(out)
+
+
+class PeerTestCase(unittest.TestCase):
+    def setUp(self):
+        self.temp = peerlib.TempDir()
+        self.addCleanup(self.temp.remove)
+        self.source = self.temp.join('src')
+        os.makedirs(self.source)
+        self.files = peerlib.make_corpus(self.source)
+
+    def extract_with_driver(self, archive, password=None, expected=None):
+        target = self.temp.join('out-' + os.path.basename(archive))
+        arguments = ['extract', windows_path(archive), windows_path(target)]
+        if password:
+            arguments += ['-p', password]
+        driver(*arguments)
+        got = peerlib.tree_files(target)
+        self.assertEqual(sorted(got), sorted(expected or self.files))
+        for name, data in (expected or self.files).items():
+            self.assertEqual(got[name], data, name)
+        return target
+
+    def assert_peers_accept(self, archive, password=None, aes=False, expected=None):
+        """unzip -t (it skips AES), 7z t, zipfile.testzip (no AES) and the content through 7z."""
+        expected = expected if expected is not None else self.files
+        if not aes:
+            command = ['unzip', '-t', '-q'] + (['-P', password] if password else []) + [archive]
+            run(command)
+            with zipfile.ZipFile(archive) as z:
+                if password:
+                    z.setpassword(password.encode())
+                self.assertIsNone(z.testzip())
+        run(['7z', 't', '-bd', '-p' + (password or ''), archive])
+        target = self.temp.join('7z-' + os.path.basename(archive))
+        shutil.rmtree(target, ignore_errors=True)
+        run(['7z', 'x', '-bd', '-y', '-p' + (password or ''), '-o' + target, archive])
+        got = peerlib.tree_files(target)
+        self.assertEqual(sorted(got), sorted(expected))
+        for name, data in expected.items():
+            self.assertEqual(got[name], data, name)
+
+
+class WeReadWhatPeersWrite(PeerTestCase):
+    def peer_archives(self):
+        t = self.temp.join
+        src = self.source
+        yield 'zip stored', run(['zip', '-q', '-r', '-0', t('stored.zip'), '.'], cwd=src) and t('stored.zip'), None
+        yield 'zip -5', run(['zip', '-q', '-r', '-5', t('deflate5.zip'), '.'], cwd=src) and t('deflate5.zip'), None
+        yield 'zip -9 no folders', run(['zip', '-q', '-r', '-9', '-D', t('nodirs.zip'), '.'], cwd=src) and t('nodirs.zip'), None
+        yield 'zip -P', run(['zip', '-q', '-r', '-P', PASSWORD, t('zipcrypto.zip'), '.'], cwd=src) and t('zipcrypto.zip'), PASSWORD
+        yield '7z deflate', run(['7z', 'a', '-tzip', '-bd', t('7z.zip'), '*'], cwd=src) and t('7z.zip'), None
+        for bits in ('128', '256'):
+            name = t('7z-aes%s.zip' % bits)
+            run(['7z', 'a', '-tzip', '-bd', '-mem=AES' + bits, '-p' + PASSWORD, name, '*'], cwd=src)
+            yield '7z AES-' + bits, name, PASSWORD
+        run(['bsdtar', '-a', '-cf', t('bsdtar.zip'), '.'], cwd=src)
+        yield 'bsdtar', t('bsdtar.zip'), None
+        run(['bsdtar', '-a', '-cf', t('bsdtar-aes.zip'), '--options', 'zip:encryption=aes256', '--passphrase', PASSWORD,
+             '.'], cwd=src)
+        yield 'bsdtar AES-256', t('bsdtar-aes.zip'), PASSWORD
+        write_streamed_zip(t('streamed.zip'), self.files)
+        yield 'zipfile streamed (descriptors)', t('streamed.zip'), None
+        write_short_descriptor_zip(t('short-descriptors.zip'), self.files)
+        yield '12-byte descriptors', t('short-descriptors.zip'), None
+        run(['zip', '-q', '-r', '-z', t('comment.zip'), '.'], cwd=src, input=b'an archive comment\n')
+        yield 'zip with comment', t('comment.zip'), None
+        with open(t('junk.zip'), 'wb') as out:
+            out.write(b'#!/bin/sh\necho junk in front\nexit 0\n')
+            with open(t('deflate5.zip'), 'rb') as original:
+                out.write(original.read())
+        yield 'junk in front', t('junk.zip'), None
+
+    def test_reads_and_extracts_every_kind(self):
+        for kind, archive, password in self.peer_archives():
+            with self.subTest(kind):
+                arguments = ['test', windows_path(archive), '-q'] + (['-p', password] if password else [])
+                driver(*arguments)
+                self.extract_with_driver(archive, password)
+
+    def test_reads_peer_names_by_flag_or_code_page(self):
+        names = {'caf\u00e9.txt': b'1', '\u4e2d\u6587 name.txt': b'2'}
+        source = self.temp.join('names')
+        os.makedirs(source)
+        for name, data in names.items():
+            with open(os.path.join(source, name), 'wb') as f:
+                f.write(data)
+        t = self.temp.join
+        run(['7z', 'a', '-tzip', '-bd', t('7z.zip'), '*'], cwd=source)
+        run(['bsdtar', '-a', '-cf', t('bsdtar.zip'), '.'], cwd=source)
+        with zipfile.ZipFile(t('python.zip'), 'w') as z:
+            for name, data in names.items():
+                z.writestr(name, data)
+        # Info-ZIP zip on Linux stores the UTF-8 bytes without the flag: read as code page 65001.
+        run(['zip', '-q', '-r', t('infozip.zip'), '.'], cwd=source)
+        for archive, code_page in (('7z.zip', '1'), ('bsdtar.zip', '1'), ('python.zip', '1'), ('infozip.zip', '65001')):
+            with self.subTest(archive):
+                listing = driver('list', windows_path(t(archive)), '--cp', code_page).stdout.decode('utf-8')
+                self.assertEqual(sorted(line.split('\t')[-1] for line in listing.splitlines()), sorted(names))
+
+    def test_refuses_a_wrong_password(self):
+        archive = self.temp.join('aes.zip')
+        run(['7z', 'a', '-tzip', '-bd', '-mem=AES256', '-p' + PASSWORD, archive, 'hello.txt'], cwd=self.source)
+        result = driver('test', windows_path(archive), '-p', 'not-it', check=False)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(b'ZIP_E_BAD_PASSWORD', result.stderr)
+
+    def test_updates_peer_archives_and_keeps_their_comment_and_descriptors(self):
+        t = self.temp.join
+        extra = t('extra')
+        os.makedirs(extra)
+        with open(os.path.join(extra, 'added.txt'), 'wb') as f:
+            f.write(b'added\n')
+        expected = dict(self.files, **{'added.txt': b'added\n'})
+        for kind, archive, password in self.peer_archives():
+            if kind in ('zip with comment', 'junk in front', '12-byte descriptors', 'zipfile streamed (descriptors)',
+                        'zip -P'):
+                with self.subTest(kind):
+                    comment = zipfile.ZipFile(archive).comment if kind != 'junk in front' else b''
+                    arguments = ['add', windows_path(archive), windows_path(extra)]
+                    driver(*arguments)
+                    self.assert_peers_accept(archive, password, expected=expected)
+                    self.assertEqual(zipfile.ZipFile(archive).comment, comment)
+
+
+class PeersReadWhatWeWrite(PeerTestCase):
+    CASES = [
+        # (label, zipdrv options, password, AES)
+        ('stored', ['-l', '0'], None, False),
+        ('deflate fast', ['-l', '1'], None, False),
+        ('deflate 5', ['-l', '5'], None, False),
+        ('deflate 9', ['-l', '9'], None, False),
+        ('traditional stored', ['-l', '0', '-p', PASSWORD], PASSWORD, False),
+        ('traditional deflated', ['-l', '6', '-p', PASSWORD], PASSWORD, False),
+        ('AES-128 stored', ['-l', '0', '-p', PASSWORD, '--aes', '1'], PASSWORD, True),
+        ('AES-128', ['-p', PASSWORD, '--aes', '1'], PASSWORD, True),
+        ('AES-192', ['-p', PASSWORD, '--aes', '2'], PASSWORD, True),
+        ('AES-256', ['-p', PASSWORD, '--aes', '3'], PASSWORD, True),
+    ]
+
+    def test_every_method_and_cipher_through_every_operation(self):
+        second = self.temp.join('second')
+        os.makedirs(os.path.join(second, 'text'))
+        with open(os.path.join(second, 'text', 'more.txt'), 'wb') as f:
+            f.write(b'more text\n' * 500)
+        for label, options, password, aes in self.CASES:
+            with self.subTest(label):
+                archive = self.temp.join(label.replace(' ', '-') + '.zip')
+                expected = dict(self.files)
+                # Create.
+                driver('add', windows_path(archive), windows_path(self.source), *options)
+                self.assert_peers_accept(archive, password, aes, expected)
+                # Add to it.
+                driver('add', windows_path(archive), windows_path(second), *options)
+                expected['text/more.txt'] = b'more text\n' * 500
+                self.assert_peers_accept(archive, password, aes, expected)
+                # Delete.
+                driver('delete', windows_path(archive), 'hello.txt', 'text\\deep\\er\\file.txt')
+                del expected['hello.txt']
+                del expected['text/deep/er/file.txt']
+                self.assert_peers_accept(archive, password, aes, expected)
+                # Rename a folder.
+                driver('rename', windows_path(archive), 'text', 'prose')
+                expected = {('prose' + k[4:] if k.startswith('text/') else k): v for k, v in expected.items()}
+                self.assert_peers_accept(archive, password, aes, expected)
+                # Roll an update back: the file stays as it was, byte for byte.
+                before = peerlib.digest(archive)
+                driver('add', windows_path(archive), windows_path(second), '--rollback', *options)
+                self.assertEqual(peerlib.digest(archive), before)
+                self.assert_peers_accept(archive, password, aes, expected)
+
+    def test_names_go_out_in_the_code_page_or_marked_utf8(self):
+        names = {'caf\u00e9.txt': b'1', '\u4e2d\u6587.txt': b'2', 'plain.txt': b'3'}
+        source = self.temp.join('names')
+        os.makedirs(source)
+        for name, data in names.items():
+            with open(os.path.join(source, name), 'wb') as f:
+                f.write(data)
+        # The stored bytes of each name: OEM 437 and ANSI 1252 where they have the characters,
+        # UTF-8 with flag bit 11 where not (or when UTF-8 is the code page).
+        utf8 = lambda name: (name.encode('utf-8'), True)
+        expected = {
+            '1': {'caf\u00e9.txt': (b'caf\x82.txt', False), 'plain.txt': (b'plain.txt', False)},
+            '0': {'caf\u00e9.txt': (b'caf\xe9.txt', False), 'plain.txt': (b'plain.txt', False)},
+            '65001': {'caf\u00e9.txt': utf8('caf\u00e9.txt'), 'plain.txt': utf8('plain.txt')},
+        }
+        for code_page, stored in expected.items():
+            stored['\u4e2d\u6587.txt'] = utf8('\u4e2d\u6587.txt')
+            with self.subTest(code_page=code_page):
+                archive = self.temp.join('names-%s.zip' % code_page)
+                driver('add', windows_path(archive), windows_path(source), '--cp', code_page)
+                with zipfile.ZipFile(archive) as z:
+                    found = {}
+                    for info in z.infolist():
+                        flagged = bool(info.flag_bits & 0x800)
+                        raw = info.orig_filename.encode('utf-8' if flagged else 'cp437')
+                        found[raw] = flagged
+                    self.assertEqual(found, dict(stored.values()))
+                # And we read back what we wrote, under the same code page.
+                listing = driver('list', windows_path(archive), '--cp', code_page).stdout.decode('utf-8')
+                self.assertEqual(sorted(line.split('\t')[-1] for line in listing.splitlines()), sorted(names))
+        # Marked UTF-8 reaches every peer as it is.
+        self.assert_peers_accept(self.temp.join('names-65001.zip'), expected=names)
+
+    def test_bsdtar_extracts_our_encrypted_entries(self):
+        for label, options in (('zipcrypto', []), ('aes256', ['--aes', '3'])):
+            with self.subTest(label):
+                archive = self.temp.join(label + '.zip')
+                driver('add', windows_path(archive), windows_path(self.source), '-p', PASSWORD, *options)
+                target = self.temp.join('bsdtar-' + label)
+                os.makedirs(target)
+                run(['bsdtar', '-xf', archive, '--passphrase', PASSWORD, '-C', target])
+                self.assertEqual(peerlib.tree_files(target), self.files)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--driver', required=True)
+    arguments, rest = parser.parse_known_args()
+    peerlib.DRIVER = arguments.driver
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,122 @@
+// Streams over shared byte vectors; writes past the end grow the file.
+#include "support/MemoryDriver.h"
+
+#include <string.h>
+
+namespace ziptest {
+namespace {
+
+class MemoryStream final : public zip::ByteStream {
+  public:
+    MemoryStream(std::shared_ptr<Bytes> bytes, MemoryDriver* driver, bool writable)
+        : m_bytes(std::move(bytes)), m_driver(driver), m_writable(writable) {}
+
+    int32_t Read(void* buffer, uint32_t count) override {
+        if (m_position >= static_cast<int64_t>(m_bytes->size())) return 0;
+        const uint64_t left = m_bytes->size() - static_cast<size_t>(m_position);
+        const uint32_t take = left < count ? static_cast<uint32_t>(left) : count;
+        memcpy(buffer, m_bytes->data() + m_position, take);
+        m_position += take;
+        return static_cast<int32_t>(take);
+    }
+    int64_t Seek(int64_t position) override { return position < 0 ? -1 : (m_position = position); }
+    int64_t Tell() override { return m_position; }
+    uint32_t Write(const void* buffer, uint32_t count, zip::Status* error) override {
+        if (!m_writable) {
+            if (error) *error = 5;
+            return 0;
+        }
+        if (m_driver && m_driver->writeBudget >= 0) {
+            if (m_driver->writeBudget < count) {
+                m_driver->writeBudget = 0;
+                if (error) *error = 112;
+                return 0;
+            }
+            m_driver->writeBudget -= count;
+        }
+        if (m_position + count > static_cast<int64_t>(m_bytes->size())) m_bytes->resize(m_position + count);
+        memcpy(m_bytes->data() + m_position, buffer, count);
+        m_position += count;
+        return count;
+    }
+    const std::shared_ptr<Bytes>& Content() const { return m_bytes; }
+
+  private:
+    std::shared_ptr<Bytes> m_bytes;
+    MemoryDriver* m_driver;
+    bool m_writable;
+    int64_t m_position = 0;
+};
+
+} // namespace
+
+Bytes MemoryDriver::Get(const std::wstring& path) const {
+    auto found = files.find(path);
+    return found == files.end() ? Bytes() : *found->second;
+}
+
+std::vector<std::wstring> MemoryDriver::Matching(const std::wstring& prefix) const {
+    std::vector<std::wstring> result;
+    for (const auto& file : files)
+        if (file.first.compare(0, prefix.size(), prefix) == 0) result.push_back(file.first);
+    return result;
+}
+
+zip::Status MemoryDriver::Open(const wchar_t* path, uint32_t access, zip::EntryInfo* info, const wchar_t*,
+                               zip::ByteStream** stream) {
+    *stream = nullptr;
+    auto found = files.find(path);
+    if (access & zip::kOpenCreateNew) {
+        if (failCreate) return failCreate;
+        if (found != files.end()) return zip::kErrFileExists;
+        found = files.emplace(path, std::make_shared<Bytes>()).first;
+    } else if (found == files.end()) {
+        return zip::kErrFileNotFound;
+    }
+    if (info) {
+        *info = zip::EntryInfo{};
+        info->mask = zip::kInfoSizes;
+        info->size = static_cast<uint32_t>(found->second->size());
+    }
+    *stream = new MemoryStream(found->second, this, (access & zip::kOpenWrite) != 0);
+    ++openStreams;
+    return 0;
+}
+
+zip::Status MemoryDriver::CloseStream(zip::ByteStream* stream) {
+    delete static_cast<MemoryStream*>(stream);
+    --openStreams;
+    return 0;
+}
+
+zip::Status MemoryDriver::GetInfo(const wchar_t* path, zip::ByteStream*, zip::EntryInfo* info) {
+    if (!path) return zip::kErrInvalidParameter;
+    auto found = files.find(path);
+    if (found == files.end()) return zip::kErrFileNotFound;
+    *info = zip::EntryInfo{};
+    info->mask = zip::kInfoSizes | zip::kInfoAttributes;
+    info->size = static_cast<uint32_t>(found->second->size());
+    return 0;
+}
+
+zip::Status MemoryDriver::Delete(const wchar_t* path) {
+    return files.erase(path) ? 0 : zip::kErrFileNotFound;
+}
+
+zip::Status MemoryDriver::Rename(const wchar_t* path, const wchar_t* newPath, uint32_t flags) {
+    auto found = files.find(path);
+    if (found == files.end()) return zip::kErrFileNotFound;
+    if (files.count(newPath) && !(flags & zip::kRenameReplace)) return zip::kErrFileExists;
+    if (failReplace) return 5;
+    // A new vector for the target: streams still open on the old file keep their bytes.
+    files[newPath] = std::make_shared<Bytes>(*found->second);
+    files.erase(path);
+    ++replacements;
+    return 0;
+}
+
+std::unique_ptr<zip::ByteStream> MemoryDriver::StreamOver(std::shared_ptr<Bytes> bytes) {
+    return std::make_unique<MemoryStream>(std::move(bytes), nullptr, true);
+}
+
+} // namespace ziptest

@@ -1,0 +1,64 @@
+// A FileDriver over files held in memory, with failure injection: the parent of archives under test.
+#pragma once
+
+#include "archive/FileDriver.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ziptest {
+
+typedef std::vector<uint8_t> Bytes;
+
+class MemoryDriver final : public zip::FileDriver {
+  public:
+    // Files by path (case-sensitive).
+    std::map<std::wstring, std::shared_ptr<Bytes>> files;
+
+    // Failure injection. Writes fail with 112 (disk full) once this many bytes went out in total.
+    int64_t writeBudget = -1;
+    // The replacement of the archive by the temporary file fails with 5 (access denied).
+    bool failReplace = false;
+    // Creating a file fails with this status when not 0.
+    zip::Status failCreate = 0;
+    // Counts, for tests that check what happened.
+    int openStreams = 0;
+    int replacements = 0;
+
+    void Put(const std::wstring& path, const Bytes& content) {
+        files[path] = std::make_shared<Bytes>(content);
+    }
+    void Put(const std::wstring& path, const std::string& content) {
+        Put(path, Bytes(content.begin(), content.end()));
+    }
+    Bytes Get(const std::wstring& path) const;
+    bool Has(const std::wstring& path) const { return files.count(path) != 0; }
+    // Paths of files whose name starts with `prefix`.
+    std::vector<std::wstring> Matching(const std::wstring& prefix) const;
+
+    zip::Status Mount() override { return 0; }
+    zip::Status FindFirst(const wchar_t*, uint32_t, zip::FindHandle**) override {
+        return zip::kErrNotSupported;
+    }
+    zip::Status FindNext(zip::FindHandle*, wchar_t*, uint32_t, zip::EntryInfo*) override {
+        return zip::kErrNotSupported;
+    }
+    zip::Status FindClose(zip::FindHandle*) override { return 0; }
+    zip::Status Reserved() override { return 0; }
+    zip::Status Open(const wchar_t* path, uint32_t access, zip::EntryInfo* info, const wchar_t* password,
+                     zip::ByteStream** stream) override;
+    zip::Status CloseStream(zip::ByteStream* stream) override;
+    zip::Status GetInfo(const wchar_t* path, zip::ByteStream* stream, zip::EntryInfo* info) override;
+    zip::Status SetInfo(const wchar_t*, const zip::EntryInfo*) override { return 0; }
+    zip::Status Delete(const wchar_t* path) override;
+    zip::Status Rename(const wchar_t* path, const wchar_t* newPath, uint32_t flags) override;
+    zip::Status Release() override { return 0; }
+    zip::Status Close() override { return 0; }
+
+    // A stream over bytes that no driver owns (the caller frees it).
+    static std::unique_ptr<zip::ByteStream> StreamOver(std::shared_ptr<Bytes> bytes);
+};
+
+} // namespace ziptest

@@ -1,0 +1,159 @@
+// add, delete and rename, each as one update; --rollback discards it and --kill-at ends the process
+// at a chosen point of the commit (crash tests).
+#include "archive/DosTime.h"
+#include "device/Device.h"
+#include "zipdrv/Commands.h"
+#include "zipdrv/Console.h"
+
+#include <memory>
+#include <stdlib.h>
+#include <windows.h>
+
+namespace zipdrv {
+namespace {
+
+constexpr uint32_t kChunk = 256 * 1024;
+
+[[noreturn]] void Die() {
+    TerminateProcess(GetCurrentProcess(), 99);
+    for (;;)
+        Sleep(1000);
+}
+
+int Progress(int percent, void* data) {
+    const auto* options = static_cast<const Options*>(data);
+    const std::wstring& at = options->killAt;
+    if (at == L"final" && percent == -1) Die();
+    if (!at.empty() && at != L"final" && at != L"write" && percent >= _wtoi(at.c_str())) Die();
+    return 1;
+}
+
+zip::Status Finish(zip::ZipArchive& archive, const Options& options, zip::Status status) {
+    if (options.killAt == L"write") Die();
+    const zip::Status committed = archive.CommitUpdate(status == zip::kOk && !options.rollback, Progress,
+                                                       const_cast<Options*>(&options));
+    return status != zip::kOk ? status : committed;
+}
+
+zip::Status AddFile(zip::ZipArchive& archive, const Options& options, const std::wstring& source,
+                    const std::wstring& name) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!platform::DevGetAttributesEx(source.c_str(), &data)) return GetLastError();
+    HANDLE file = platform::DevCreateFile(source.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    zip::EntryInfo info;
+    info.mask = zip::kInfoAttributes | zip::kInfoTime;
+    info.attributes = data.dwFileAttributes & ~FILE_ATTRIBUTE_DIRECTORY;
+    info.dosTime = zip::DosTimeFromFileTime(data.ftLastWriteTime);
+    zip::ByteStream* stream = nullptr;
+    zip::Status status = archive.Open(name.c_str(), zip::kOpenCreateNew | zip::kOpenWrite, &info,
+                                      options.password.empty() ? nullptr : options.password.c_str(), &stream);
+    if (status != zip::kOk) {
+        CloseHandle(file);
+        return status;
+    }
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+    DWORD got = 0;
+    while (status == zip::kOk && ReadFile(file, buffer.get(), kChunk, &got, nullptr) && got > 0) {
+        zip::Status error = zip::kOk;
+        if (stream->Write(buffer.get(), got, &error) != got) status = error ? error : zip::kErrReadFault;
+    }
+    CloseHandle(file);
+    const zip::Status closed = archive.CloseStream(stream);
+    return status != zip::kOk ? status : closed;
+}
+
+zip::Status AddFolder(zip::ZipArchive& archive, const std::wstring& name) {
+    zip::EntryInfo info;
+    info.mask = zip::kInfoAttributes | zip::kInfoTime;
+    info.attributes = zip::kEntryAttrFolder;
+    info.dosTime = zip::CurrentDosTime();
+    const zip::Status status = archive.Open(name.c_str(), zip::kOpenCreateNew, &info, nullptr, nullptr);
+    return status == zip::kErrFileExists ? zip::kOk : status;
+}
+
+// Adds `relative` (a file or a folder with everything in it) below `root`.
+zip::Status AddTree(zip::ZipArchive& archive, const Options& options, const std::wstring& root,
+                    const std::wstring& relative) {
+    const std::wstring source = root + L"\\" + relative;
+    const DWORD attributes = platform::DevGetAttributes(source.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
+    // The entry's folders come first: an entry can only be made in a folder that exists.
+    for (size_t slash = relative.find(L'\\'); slash != std::wstring::npos;
+         slash = relative.find(L'\\', slash + 1))
+        ZIP_RETURN_IF_FAILED(AddFolder(archive, relative.substr(0, slash)));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const zip::Status status = AddFile(archive, options, source, relative);
+        if (status != zip::kOk) PrintError(L"add " + relative, status);
+        return status;
+    }
+    ZIP_RETURN_IF_FAILED(AddFolder(archive, relative));
+    CeFindData found;
+    HANDLE find = platform::DevFindFirst((source + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return zip::kOk;
+    std::vector<std::wstring> children;
+    do
+        children.push_back(found.name);
+    while (platform::DevFindNext(find, &found));
+    platform::DevFindClose(find);
+    for (const std::wstring& child : children)
+        ZIP_RETURN_IF_FAILED(AddTree(archive, options, root, relative + L"\\" + child));
+    return zip::kOk;
+}
+
+} // namespace
+
+int AddCommand(zip::ZipArchive& archive, const Options& options) {
+    if (options.arguments.empty()) return 2;
+    const std::wstring root = options.arguments[0];
+    std::vector<std::wstring> names(options.arguments.begin() + 1, options.arguments.end());
+    if (names.empty()) {
+        CeFindData found;
+        HANDLE find = platform::DevFindFirst((root + L"\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                names.push_back(found.name);
+            while (platform::DevFindNext(find, &found));
+            platform::DevFindClose(find);
+        }
+    }
+    archive.SetCompressionLevel(options.level);
+    archive.SetAesFlag(options.aesStrength > 0);
+    if (options.aesStrength > 0) archive.SetAesStrength(options.aesStrength);
+    zip::Status status = archive.BeginUpdate();
+    if (status != zip::kOk) {
+        PrintError(L"begin update", status);
+        return 1;
+    }
+    for (const std::wstring& name : names) {
+        status = AddTree(archive, options, root, name);
+        if (status != zip::kOk) break;
+    }
+    status = Finish(archive, options, status);
+    if (status != zip::kOk) PrintError(L"add", status);
+    return status == zip::kOk ? 0 : 1;
+}
+
+int DeleteCommand(zip::ZipArchive& archive, const Options& options) {
+    if (options.arguments.empty()) return 2;
+    zip::Status status = archive.BeginUpdate();
+    for (size_t i = 0; status == zip::kOk && i < options.arguments.size(); ++i) {
+        status = archive.Delete(options.arguments[i].c_str());
+        if (status != zip::kOk) PrintError(L"delete " + options.arguments[i], status);
+    }
+    status = Finish(archive, options, status);
+    if (status != zip::kOk) PrintError(L"delete", status);
+    return status == zip::kOk ? 0 : 1;
+}
+
+int RenameCommand(zip::ZipArchive& archive, const Options& options) {
+    if (options.arguments.size() != 2) return 2;
+    zip::Status status = archive.BeginUpdate();
+    if (status == zip::kOk)
+        status = archive.Rename(options.arguments[0].c_str(), options.arguments[1].c_str(), 0);
+    status = Finish(archive, options, status);
+    if (status != zip::kOk) PrintError(L"rename", status);
+    return status == zip::kOk ? 0 : 1;
+}
+
+} // namespace zipdrv
