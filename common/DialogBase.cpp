@@ -18,13 +18,21 @@ constexpr COLORREF kTitleColour = 0x9C0000;
 HFONT g_boldFont = nullptr;
 int g_liveDialogs = 0;
 
-bool IsEditLike(HWND window) {
+bool IsClass(HWND window, const wchar_t* name) {
     wchar_t cls[32] = L"";
-    if (!window || !GetClassNameW(window, cls, 32)) return false;
-    if (_wcsicmp(cls, L"Edit") == 0) return true;
+    return window && GetClassNameW(window, cls, 32) && _wcsicmp(cls, name) == 0;
+}
+
+// A combo box the user types into (not a drop-down list).
+bool IsEditableCombo(HWND window) {
+    return IsClass(window, L"ComboBox") && (GetWindowLongW(window, GWL_STYLE) & 3) != CBS_DROPDOWNLIST;
+}
+
+bool IsEditLike(HWND window) {
+    if (IsClass(window, L"Edit")) return true;
     // The edit part of a combo box.
-    HWND parent = GetParent(window);
-    return parent && GetClassNameW(parent, cls, 32) && _wcsicmp(cls, L"ComboBox") == 0;
+    HWND parent = window ? GetParent(window) : nullptr;
+    return parent && IsEditableCombo(parent);
 }
 
 int Border() { return GetSystemMetrics(SM_CXBORDER); }
@@ -89,6 +97,11 @@ INT_PTR DialogBase::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     switch (message) {
     case WM_INITDIALOG: {
+        // A dialog object may be run again: nothing of its last run stays.
+        m_separator = nullptr;
+        m_menuBar = nullptr;
+        m_lastClient = SIZE{-1, -1};
+        m_panelShownByUs = false;
         if (HWND title = GetDlgItem(m_window, kTitleLineControl))
             SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(DialogBoldFont()), FALSE);
         BOOL focus = OnInit();
@@ -97,9 +110,11 @@ INT_PTR DialogBase::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND: {
         const int control = LOWORD(wParam), notification = HIWORD(wParam);
-        if (notification == EN_SETFOCUS || notification == EN_KILLFOCUS || notification == CBN_SETFOCUS ||
-            notification == CBN_KILLFOCUS)
-            OnFocusChange(control, notification);
+        // Other controls use the same notification numbers for other things: ask the sender's class.
+        HWND sender = reinterpret_cast<HWND>(lParam);
+        const bool edit = IsClass(sender, L"Edit") && (notification == EN_SETFOCUS || notification == EN_KILLFOCUS);
+        const bool combo = IsEditableCombo(sender) && (notification == CBN_SETFOCUS || notification == CBN_KILLFOCUS);
+        if (edit || combo) OnFocusChange(control, notification == EN_SETFOCUS || notification == CBN_SETFOCUS);
         if (OnCommand(control, notification)) return TRUE;
         switch (control) {
         case IDOK:
@@ -154,8 +169,8 @@ INT_PTR DialogBase::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-void DialogBase::OnFocusChange(int, int notification) {
-    if (notification == EN_SETFOCUS || notification == CBN_SETFOCUS) {
+void DialogBase::OnFocusChange(int, bool gained) {
+    if (gained) {
         if (!platform::IsInputPanelUp()) {
             platform::ShowInputPanel(true);
             m_panelShownByUs = true;

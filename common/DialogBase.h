@@ -57,7 +57,7 @@ protected:
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void OnFocusChange(int control, int notification);
+    void OnFocusChange(int control, bool gained);
     void CheckSizeChange();
     void StretchSeparators();
     bool CollectGroup(std::initializer_list<int> ids, std::vector<HWND>* controls, std::vector<RECT>* rects) const;

@@ -30,7 +30,8 @@ int MessageBoxFmt(HWND owner, UINT flags, UINT titleId, UINT formatId, ...) {
 
 bool SetDlgItemIcon(HWND dialog, int control, UINT iconId) {
     const int size = GetSystemMetrics(SM_CXICON);
-    HICON icon = static_cast<HICON>(LoadImageW(OwnInstance(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, size, size, 0));
+    // Shared: the module owns the icon, so the control may keep it as long as it likes.
+    HICON icon = static_cast<HICON>(LoadImageW(OwnInstance(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, size, size, LR_SHARED));
     if (!icon) return false;
     SendDlgItemMessageW(dialog, control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     return true;

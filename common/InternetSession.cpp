@@ -10,10 +10,26 @@ namespace {
 constexpr wchar_t kProbeUrl[] = L"http://www.example.com/";
 constexpr DWORD kMinimumDialTimeout = 25000;
 
+// The connection-manager connection the whole module shares, and its guard: sessions may be used on
+// more than one thread (the image loader works in the background).
 struct SharedConnection {
     HANDLE handle = nullptr;
     GUID network{};
 } g_connection;
+// Re-entrant: a connection callback may itself open a session.
+CRITICAL_SECTION* ConnectionLock() {
+    static CRITICAL_SECTION* lock = [] {
+        auto* made = new CRITICAL_SECTION;
+        InitializeCriticalSection(made);
+        return made;
+    }();
+    return lock;
+}
+
+struct ConnectionGuard {
+    ConnectionGuard() { EnterCriticalSection(ConnectionLock()); }
+    ~ConnectionGuard() { LeaveCriticalSection(ConnectionLock()); }
+};
 
 void DropConnection() {
     if (g_connection.handle) platform::ReleaseConnection(g_connection.handle);
@@ -26,8 +42,17 @@ DWORD CountOf(const wchar_t* key) {
     return count;
 }
 
-// Waits up to `ms` in 250 ms steps for a connection type to be known.
+bool ConnectionStateKept() {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// Waits up to `ms` in 250 ms steps for a connection type to be known; at once when the platform keeps
+// no connection state (there is nothing to wait for).
 ConnectionType WaitForType(DWORD ms, std::wstring* description) {
+    if (!ConnectionStateKept()) return CurrentConnectionType(description);
     for (DWORD waited = 0;; waited += 250) {
         ConnectionType type = CurrentConnectionType(description);
         if (type != kNoConnection || waited >= ms) return type;
@@ -65,6 +90,7 @@ void InternetSession::SetCallback(ConnectionCallback callback, void* userData) {
 }
 
 bool InternetSession::Connect(bool callbackAllowed) {
+    ConnectionGuard guard;
     GUID network{};
     if (FAILED(platform::MapUrlToNetwork(kProbeUrl, &network))) return false;
     if (g_connection.handle) {

@@ -3,7 +3,8 @@
 
 namespace common {
 namespace {
-int g_depth = 0;
+// Each thread pumps its own queue: the limit is per thread.
+thread_local int g_depth = 0;
 }
 
 bool PumpMessages() {

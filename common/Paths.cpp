@@ -125,11 +125,20 @@ bool MoveOrRename(const wchar_t* from, const wchar_t* to) {
     const DWORD sourceAttributes = platform::DevGetAttributes(from);
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES) return false;
     const bool sameItem = _wcsicmp(from, to) == 0;
+    // A folder cannot go inside itself: copying it there would never end.
+    const size_t fromLength = wcslen(from);
+    if (!sameItem && (sourceAttributes & kAttrDirectory) && _wcsnicmp(from, to, fromLength) == 0 &&
+        (to[fromLength] == L'\\' || (fromLength && from[fromLength - 1] == L'\\'))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
     const DWORD targetAttributes = platform::DevGetAttributes(to);
     const bool replaceFile = !sameItem && targetAttributes != INVALID_FILE_ATTRIBUTES &&
                              !(targetAttributes & kAttrDirectory) && !(sourceAttributes & kAttrDirectory);
     // A rename replaces an existing file atomically; the old file stays when it fails.
     if (platform::DevMoveFileEx(from, to, replaceFile ? MOVEFILE_REPLACE_EXISTING : 0)) return true;
+    // Only a move between volumes is done by copying; any other failure is the answer.
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
     if (sameItem || (targetAttributes != INVALID_FILE_ATTRIBUTES && !replaceFile)) return false;
 
     if (sourceAttributes & kAttrDirectory) {
@@ -138,8 +147,7 @@ bool MoveOrRename(const wchar_t* from, const wchar_t* to) {
             RemoveTree(to);
             return false;
         }
-        RemoveTree(from);
-        return true;
+        return RemoveTree(from);
     }
     const std::wstring temporary = replaceFile ? SiblingTemporary(to) : std::wstring(to);
     if (!platform::DevCopyFile(from, temporary.c_str(), TRUE)) {
@@ -150,8 +158,8 @@ bool MoveOrRename(const wchar_t* from, const wchar_t* to) {
         platform::DevDeleteFile(temporary.c_str());
         return false;
     }
-    platform::DevDeleteFile(from);
-    return true;
+    // The copy is complete; a source that cannot be removed makes the move a failure all the same.
+    return platform::DevDeleteFile(from) != FALSE;
 }
 
 } // namespace common

@@ -18,8 +18,9 @@ DWORD GetFileSize32(const wchar_t* path);
 // The folder holds at least one folder.
 bool HasSubfolders(const wchar_t* path);
 // Moves or renames a file or folder, replacing an existing file at the target. The target is
-// replaced in one step where the platform can; otherwise the source is removed only after its copy
-// is complete, so that a failure never loses data.
+// replaced in one step where the platform can; between volumes the source is copied and removed only
+// after its copy is complete, so that a failure never loses data. False when anything failed (a
+// source that could not be removed after its copy included) and for a folder moved into itself.
 bool MoveOrRename(const wchar_t* from, const wchar_t* to);
 
 } // namespace common

@@ -2,29 +2,30 @@
 #include "Registry.h"
 
 #include <string.h>
+#include <string>
 
 namespace common {
 
 RegistryKey::RegistryKey(HKEY root, const wchar_t* basePath) : m_root(root) {
     m_base[0] = 0;
-    if (basePath) {
-        wcsncpy(m_base, basePath, 260);
-        m_base[260] = 0;
-    }
+    // A base path that does not fit is no path: a cut one would name another key.
+    if (basePath && wcslen(basePath) <= 260) wcscpy(m_base, basePath);
+    m_valid = !basePath || wcslen(basePath) <= 260;
     size_t length = wcslen(m_base);
     while (length && m_base[length - 1] == L'\\') m_base[--length] = 0;
 }
 
 bool RegistryKey::Open(const wchar_t* subkey, bool create) {
     Close();
-    wchar_t path[600];
-    wcscpy(path, m_base);
+    if (!m_valid) return false;
+    std::wstring path = m_base;
     if (subkey && *subkey) {
-        if (path[0]) wcscat(path, L"\\");
-        wcsncat(path, subkey, 600 - wcslen(path) - 1);
+        if (!path.empty()) path += L'\\';
+        path += subkey;
     }
-    LONG result = create ? RegCreateKeyExW(m_root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr)
-                         : RegOpenKeyExW(m_root, path, 0, KEY_READ, &m_key);
+    if (path.size() > 520) return false;
+    LONG result = create ? RegCreateKeyExW(m_root, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr)
+                         : RegOpenKeyExW(m_root, path.c_str(), 0, KEY_READ, &m_key);
     if (result != ERROR_SUCCESS) m_key = nullptr;
     return m_key != nullptr;
 }
@@ -52,12 +53,17 @@ bool RegistryKey::WriteDword(const wchar_t* name, DWORD value) {
 
 bool RegistryKey::ReadString(const wchar_t* name, wchar_t* buffer, DWORD chars) {
     if (!m_key || !buffer || chars == 0) return false;
+    // Read aside: a failed read leaves the caller's default in the buffer.
+    std::wstring value(chars, L'\0');
     DWORD bytes = (chars - 1) * sizeof(wchar_t), type = 0;
-    if (RegQueryValueExW(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS)
+    if (RegQueryValueExW(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes) != ERROR_SUCCESS)
         return false;
     m_lastType = type;
-    buffer[bytes / sizeof(wchar_t) < chars ? bytes / sizeof(wchar_t) : chars - 1] = 0;
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+    if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return false;
+    const DWORD length = bytes / sizeof(wchar_t) < chars ? bytes / sizeof(wchar_t) : chars - 1;
+    memcpy(buffer, value.data(), length * sizeof(wchar_t));
+    buffer[length] = 0;
+    return true;
 }
 
 bool RegistryKey::WriteString(const wchar_t* name, const wchar_t* value) {

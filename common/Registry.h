@@ -7,7 +7,7 @@ namespace common {
 
 class RegistryKey {
 public:
-    // `basePath` up to 260 characters; trailing backslashes are dropped.
+    // `basePath` up to 260 characters (a longer one opens nothing); trailing backslashes are dropped.
     RegistryKey(HKEY root, const wchar_t* basePath);
     ~RegistryKey() { Close(); }
     RegistryKey(const RegistryKey&) = delete;
@@ -21,7 +21,7 @@ public:
     // A DWORD read succeeds only for a 4-byte value; a failed read leaves `value` alone.
     bool ReadDword(const wchar_t* name, DWORD* value);
     bool WriteDword(const wchar_t* name, DWORD value);
-    // Reads a string value, terminated within `chars` characters.
+    // Reads a string value, terminated within `chars` characters; on failure the buffer is untouched.
     bool ReadString(const wchar_t* name, wchar_t* buffer, DWORD chars);
     bool WriteString(const wchar_t* name, const wchar_t* value);
     bool DeleteValue(const wchar_t* name);
@@ -32,6 +32,7 @@ public:
 private:
     HKEY m_root;
     wchar_t m_base[261];
+    bool m_valid = true;
     HKEY m_key = nullptr;
     DWORD m_lastType = REG_NONE;
 };

@@ -135,13 +135,15 @@ LRESULT CALLBACK LinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MOUSEMOVE:
         if (state && state->penDown) SetPressed(window, state, Inside(window, lParam));
         return 0;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
         if (!state || !state->penDown) return 0;
         state->penDown = false;
         ReleaseCapture();
-        if (Inside(window, lParam)) Activate(window, state);
         SetPressed(window, state, false);
+        // Last: the parent may destroy the link while it handles the activation.
+        if (Inside(window, lParam)) Activate(window, state);
         return 0;
+    }
     case kWebLinkSetColour:
         if (!state) break;
         if (state->background) DeleteObject(state->background);

@@ -20,8 +20,13 @@ WorkerThread::~WorkerThread() {
 }
 
 void WorkerThread::SetState(DWORD state) {
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&m_state),
-                        static_cast<LONG>((m_state & ~(0xFu << 24)) | (state << 24)));
+    // The other thread may set the stop bit at any time: change the state bits without losing it.
+    auto* word = reinterpret_cast<volatile LONG*>(&m_state);
+    for (;;) {
+        const LONG before = *word;
+        const LONG after = static_cast<LONG>((static_cast<DWORD>(before) & ~(0xFu << 24)) | (state << 24));
+        if (InterlockedCompareExchange(word, after, before) == before) return;
+    }
 }
 
 bool WorkerThread::Start(int priority, LPTHREAD_START_ROUTINE procedure, void* argument, DWORD stackFlags) {
@@ -61,9 +66,15 @@ void WorkerThread::Run() {
         EnterCriticalSection(&m_lock);
         const WPARAM a = m_a;
         const LPARAM b = m_b, c = m_c;
-        LeaveCriticalSection(&m_lock);
+        // Busy before the stop flag is looked at again: a Stop that comes now waits for the event,
+        // one that came before finds the flag and the event never starts.
         ResetEvent(m_doneEvent);
         SetState(kRunningEvent);
+        LeaveCriticalSection(&m_lock);
+        if (StopRequested()) {
+            SetEvent(m_doneEvent);
+            break;
+        }
         const int answer = OnEvent(a, b, c);
         SetEvent(m_doneEvent);
         if (answer != 0 || StopRequested()) break;

@@ -158,9 +158,14 @@ TEST(Dialog, ShowsTheInputPanelWhileAnEditHasTheFocus) {
         SetFocus(GetDlgItem(d.Window(), IDC_TEST_BUTTON_A));
         settle();
         seen.push_back(platform::IsInputPanelUp());
+        // A list box's selection-cancel notice has the number of a combo box's focus notice.
+        HWND list = GetDlgItem(d.Window(), IDC_TEST_LIST);
+        SendMessageW(d.Window(), WM_COMMAND, MAKEWPARAM(IDC_TEST_LIST, LBN_SELCANCEL), reinterpret_cast<LPARAM>(list));
+        settle();
+        seen.push_back(platform::IsInputPanelUp());
     });
     dialog.DoModal();
-    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, false}));
 }
 
 TEST(Dialog, CommandsEndItWithTheirCodes) {

@@ -69,13 +69,10 @@ TEST(UrlStream, ReadsAFileFromAServerOnLoopback) {
 }
 
 TEST(UrlStream, ReportsAMissingServerAndAMissingFile) {
-    int closedPort;
-    {
-        testing_support::LoopbackHttpServer gone;
-        closedPort = gone.Port();
-    }
+    testing_support::RefusingLoopbackPort closed;
+    ASSERT_NE(closed.Port(), 0);
     ShellStream* stream = reinterpret_cast<ShellStream*>(1);
-    const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(closedPort) + L"/x";
+    const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(closed.Port()) + L"/x";
     EXPECT_EQ(common::OpenUrlStream(&stream, url.c_str(), 3000), common::kUrlNoConnection);
     EXPECT_EQ(stream, nullptr);
 

@@ -131,6 +131,40 @@ TEST_F(MoveOrRename, MovesFoldersWithTheirContentsAndRenamesByCase) {
     EXPECT_EQ(device.ReadFile(L"\\to\\A.TXT"), "a");
 }
 
+TEST_F(MoveOrRename, RefusesToMoveAFolderIntoItself) {
+    device.WriteFile(L"\\A\\B\\f.txt", "f");
+    EXPECT_FALSE(common::MoveOrRename(L"\\A", L"\\A\\B\\C"));
+    EXPECT_FALSE(common::MoveOrRename(L"\\A", L"\\a\\inside"));
+    EXPECT_EQ(device.ReadFile(L"\\A\\B\\f.txt"), "f");
+    EXPECT_FALSE(device.Exists(L"\\A\\B\\C"));
+    EXPECT_TRUE(common::MoveOrRename(L"\\A", L"\\AB")) << "a sibling whose name starts the same is no subfolder";
+}
+
+TEST_F(MoveOrRename, CopiesBetweenVolumesAndRemovesTheSourceOnlyAfterwards) {
+    // /dev/shm is another file system than the device root's: a rename across it cannot work.
+    if (GetFileAttributesW(L"Z:\\dev\\shm") == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no second volume";
+    const std::wstring other = L"Z:\\dev\\shm\\vsh-move-" + std::to_wstring(GetCurrentProcessId());
+    device.WriteFile(L"\\tree\\a.txt", "a");
+    device.WriteFile(L"\\tree\\sub\\b.txt", "bb");
+    device.WriteFile(L"\\single.txt", "single");
+    ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
+    EXPECT_TRUE(common::MoveOrRename(L"\\tree", (other + L"\\tree").c_str()));
+    EXPECT_FALSE(device.Exists(L"\\tree"));
+    EXPECT_NE(GetFileAttributesW((other + L"\\tree\\sub\\b.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(common::MoveOrRename(L"\\single.txt", (other + L"\\single.txt").c_str()));
+    EXPECT_FALSE(device.Exists(L"\\single.txt"));
+    device.WriteFile(L"\\single.txt", "newer");
+    EXPECT_TRUE(common::MoveOrRename(L"\\single.txt", (other + L"\\single.txt").c_str())) << "replaces the target";
+    HANDLE file = CreateFileW((other + L"\\single.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    char text[16] = {};
+    DWORD read = 0;
+    ReadFile(file, text, sizeof(text) - 1, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_STREQ(text, "newer");
+    testing_support::RemoveTree(other);
+}
+
 TEST(Files, SizeAndSubfolders) {
     testing_support::TempDevice device;
     device.WriteFile(L"\\d\\f.bin", std::string(1234, 'x'));

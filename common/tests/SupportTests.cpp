@@ -88,8 +88,16 @@ TEST(RegistryKey, ReadsOnlyWhatWasWrittenInTheRightShape) {
 
     ASSERT_TRUE(common::WriteDwordValue(HKEY_LOCAL_MACHINE, L"Software\\Vendra\\Test\\Sub\\Deeper", L"X", 1));
     ASSERT_TRUE(key.Open(nullptr, false));
+    wchar_t kept[16] = L"default";
+    EXPECT_FALSE(key.ReadString(L"Missing", kept, 16));
+    EXPECT_STREQ(kept, L"default") << "a failed read leaves the caller's default";
     EXPECT_TRUE(key.DeleteSubKey(L"Sub")) << "a key goes with its subkeys";
     EXPECT_FALSE(registry.KeyExists(L"Software\\Vendra\\Test\\Sub"));
+
+    const std::wstring tooLong = L"Software\\" + std::wstring(300, L'k');
+    common::RegistryKey cut(HKEY_LOCAL_MACHINE, tooLong.c_str());
+    EXPECT_FALSE(cut.Open(nullptr, true)) << "a path that does not fit is not cut to another key";
+    EXPECT_FALSE(registry.KeyExists((L"Software\\" + std::wstring(250, L'k')).c_str()));
 }
 
 // ---- Worker threads
@@ -97,6 +105,7 @@ TEST(RegistryKey, ReadsOnlyWhatWasWrittenInTheRightShape) {
 class Counter : public common::WorkerThread {
 public:
     ~Counter() override { Close(); }
+    std::atomic<bool> exited{false};
     std::atomic<int> handled{0};
     std::atomic<LPARAM> last{0};
     std::atomic<bool> block{false};
@@ -109,6 +118,7 @@ protected:
         last = static_cast<LPARAM>(a) + b + c;
         return a == 99 ? 1 : 0;
     }
+    void ExitInstance() override { exited = true; }
 };
 
 TEST(WorkerThread, HandlesPostedEventsAndStopsWhenAsked) {
@@ -121,8 +131,15 @@ TEST(WorkerThread, HandlesPostedEventsAndStopsWhenAsked) {
     EXPECT_EQ(worker.last, 6);
     EXPECT_TRUE(worker.Stop(1000));
     EXPECT_TRUE(worker.StopRequested());
+    HANDLE thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), worker.Handle(), GetCurrentProcess(), &thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
     worker.Close();
     EXPECT_FALSE(worker.IsAlive());
+    EXPECT_TRUE(worker.exited) << "the thread left on its own, through ExitInstance";
+    DWORD code = 99;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u) << "not terminated";
+    CloseHandle(thread);
 }
 
 TEST(WorkerThread, StopWaitsForTheRunningEventAndANonZeroAnswerEndsTheThread) {
@@ -148,24 +165,17 @@ TEST(Metrics, MenuBarHeightComesFromTheSettingOrTheInputPanel) {
     testing_support::TestRegistry registry;
     platform::SetScreenOverride(240, 320);
     common::ResetMetricsCache();
-    HKEY key;
-    RegCreateKeyExW(HKEY_CURRENT_USER, L"ControlPanel\\Sip", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegDeleteValueW(key, L"MenuBarHeight");
     EXPECT_EQ(common::GetMenuBarHeight(), 26) << "the visible desktop ends above the bar";
     common::ResetMetricsCache();
     platform::SetScreenOverride(480, 640);
     EXPECT_EQ(common::GetMenuBarHeight(), 52);
     EXPECT_TRUE(common::IsHighResolution());
     common::ResetMetricsCache();
-    DWORD value = 40;
-    RegSetValueExW(key, L"MenuBarHeight", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), sizeof(value));
+    registry.SetUserDword(L"ControlPanel\\Sip", L"MenuBarHeight", 40);
     EXPECT_EQ(common::GetMenuBarHeight(), 40);
     common::ResetMetricsCache();
-    value = 2; // below the small-icon height: not believed
-    RegSetValueExW(key, L"MenuBarHeight", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), sizeof(value));
+    registry.SetUserDword(L"ControlPanel\\Sip", L"MenuBarHeight", 2); // below the small-icon height: not believed
     EXPECT_EQ(common::GetMenuBarHeight(), 52);
-    RegDeleteValueW(key, L"MenuBarHeight");
-    RegCloseKey(key);
     platform::SetScreenOverride(320, 240);
     EXPECT_FALSE(common::IsHighResolution());
     platform::SetScreenOverride(0, 0);

@@ -55,6 +55,7 @@ void PrintEntry(PIDL item, const Options& options) {
     }
 }
 
+// Lists a folder (and, with -R, everything below it); false when anything could not be listed.
 bool ListFolder(Host& host, PIDL folder, const Options& options, bool header, Failure* failure) {
     std::vector<PIDL> items;
     const uint32_t flags = options.all ? kAllFlags : kShownFlags;
@@ -62,13 +63,16 @@ bool ListFolder(Host& host, PIDL folder, const Options& options, bool header, Fa
     if (header) PrintLine(L"\n" + Host::Text(folder, kShowFullPath) + L":");
     for (PIDL item : items) PrintEntry(item, options);
     if (!options.recursive) return true;
+    bool complete = true;
     for (PIDL item : items) {
         if (!IsFolderItem(item)) continue;
         Failure inner;
-        if (!ListFolder(host, item, options, !options.porcelain, &inner))
-            PrintError(inner.subject, inner.code, host.ErrorText(inner.code));
+        if (!ListFolder(host, item, options, !options.porcelain, &inner)) {
+            if (inner.code) PrintError(inner.subject, inner.code, host.ErrorText(inner.code));
+            complete = false;
+        }
     }
-    return true;
+    return complete;
 }
 
 } // namespace
@@ -90,7 +94,8 @@ int List(Host& host, const std::wstring& path, const Options& options) {
         PrintEntry(item, options);
         return 0;
     }
-    return ListFolder(host, item, options, false, &failure) ? 0 : Fail(host, failure);
+    if (ListFolder(host, item, options, false, &failure)) return 0;
+    return failure.code ? Fail(host, failure) : 1; // inner failures were printed where they happened
 }
 
 int Stat(Host& host, const std::wstring& path) {
@@ -138,18 +143,96 @@ int Cat(Host& host, const std::wstring& path) {
     std::vector<char> buffer(folder->GetBufferSize() ? folder->GetBufferSize() : 0x8000);
     uint32_t error = 0;
     while (uint32_t got = stream->Read(buffer.data(), static_cast<uint32_t>(buffer.size()))) {
-        if (fwrite(buffer.data(), 1, got, stdout) != got) break;
+        if (fwrite(buffer.data(), 1, got, stdout) != got) {
+            error = kErrWriteFault;
+            break;
+        }
     }
-    error = stream->GetLastError();
+    if (!error) error = stream->GetLastError();
     folder->CloseStream(&stream, kCloseCommit);
     folder->Release();
-    fflush(stdout);
+    if (fflush(stdout) != 0 && !error) error = kErrWriteFault;
     if (error) {
         failure.code = error;
         return Fail(host, failure);
     }
     return 0;
 }
+
+namespace {
+
+// Reads a host file or standard input to the end; false (with the error) when a read fails.
+class Source {
+public:
+    explicit Source(HANDLE handle, bool owned) : m_handle(handle), m_owned(owned) {}
+    ~Source() {
+        if (m_owned && m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    }
+    // Bytes read into the buffer; 0 at the end. A failure sets `error`.
+    DWORD Read(char* buffer, DWORD size, uint32_t* error) {
+        DWORD read = 0;
+        if (ReadFile(m_handle, buffer, size, &read, nullptr)) return read;
+        const DWORD code = GetLastError();
+        if (code != ERROR_BROKEN_PIPE) *error = code ? code : kErrReadFault; // a closed pipe is the end
+        return 0;
+    }
+
+private:
+    HANDLE m_handle;
+    bool m_owned;
+};
+
+// Streams `source` into a new file `name` of the folder; nothing stays behind when it fails.
+uint32_t WriteInto(ShellFolder* folder, PIDL folderItem, const std::wstring& name, Source& source,
+                   const CeFindData& sourceData, bool confirmed) {
+    CeFindData probe{};
+    if (confirmed) probe.attributes = kAttrInRom; // replacing an existing file is confirmed
+    ShellStream* stream = nullptr;
+    uint32_t error = folder->OpenWrite(folderItem, name.c_str(), &probe, &stream);
+    if (error) return error;
+    std::vector<char> buffer(folder->GetBufferSize() ? folder->GetBufferSize() : 0x8000);
+    while (!error) {
+        const DWORD read = source.Read(buffer.data(), static_cast<DWORD>(buffer.size()), &error);
+        if (error || read == 0) break;
+        if (stream->Write(buffer.data(), read) != read) error = stream->GetLastError() ? stream->GetLastError() : kErrWriteFault;
+    }
+    if (!error) return folder->FinishWrite(&stream, &sourceData);
+    folder->CloseStream(&stream, kCloseAbort);
+    folder->Delete(folderItem, name.c_str());
+    return error;
+}
+
+// Copies a file of the folder to another name of the same folder.
+uint32_t CopyWithin(Host& host, ShellFolder* folder, PIDL folderItem, const std::wstring& folderPath,
+                    const std::wstring& from, const std::wstring& to) {
+    Failure failure;
+    PIDL item = host.Resolve(folderPath + L"\\" + from, &failure);
+    if (!item) return failure.code;
+    ShellStream* stream = nullptr;
+    CeFindData data;
+    uint32_t error = folder->OpenRead(item, &data, &stream);
+    if (error) return error;
+    std::vector<char> buffer(folder->GetBufferSize() ? folder->GetBufferSize() : 0x8000);
+    ShellStream* target = nullptr;
+    CeFindData probe{};
+    error = folder->OpenWrite(folderItem, to.c_str(), &probe, &target);
+    while (!error) {
+        const uint32_t read = stream->Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        if (read == 0) {
+            error = stream->GetLastError();
+            break;
+        }
+        if (target->Write(buffer.data(), read) != read) error = target->GetLastError() ? target->GetLastError() : kErrWriteFault;
+    }
+    folder->CloseStream(&stream, error ? kCloseAbort : kCloseCommit);
+    if (!target) return error;
+    if (!error) return folder->FinishWrite(&target, &data);
+    folder->CloseStream(&target, kCloseAbort);
+    folder->Delete(folderItem, to.c_str());
+    return error;
+}
+
+} // namespace
 
 int Put(Host& host, const std::wstring& source, const std::wstring& target, const std::wstring& givenName,
         bool overwrite) {
@@ -159,9 +242,9 @@ int Put(Host& host, const std::wstring& source, const std::wstring& target, cons
     const bool fromInput = source == L"-";
     const std::wstring hostSource = HostPath(source);
     std::wstring name = givenName;
-    if (name.empty()) {
+    if (name.empty() && !fromInput) {
         const size_t slash = hostSource.find_last_of(L"\\/");
-        name = fromInput ? L"" : hostSource.substr(slash == std::wstring::npos ? 0 : slash + 1);
+        name = hostSource.substr(slash == std::wstring::npos ? 0 : slash + 1);
     }
     failure.subject = target + L"\\" + name;
     if (name.empty()) {
@@ -192,32 +275,27 @@ int Put(Host& host, const std::wstring& source, const std::wstring& target, cons
         data.creationTime = data.lastAccessTime = data.lastWriteTime;
     }
     wcsncpy(data.name, name.c_str(), MAX_PATH - 1);
+    Source reader(input, !fromInput);
 
     ShellFolder* folder = host.OpenFolder(folderItem, &failure);
-    if (!folder) {
-        if (!fromInput) CloseHandle(input);
-        return Fail(host, failure);
-    }
-    const CeFindData source_ = data;
-    CeFindData probe{};
-    if (overwrite) probe.attributes = kAttrInRom; // confirms replacing an existing file
-    ShellStream* stream = nullptr;
-    uint32_t error = folder->OpenWrite(folderItem, name.c_str(), &probe, &stream);
-    if (!error) {
-        std::vector<char> buffer(folder->GetBufferSize() ? folder->GetBufferSize() : 0x8000);
-        DWORD read = 0;
-        while (!error && ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read) {
-            if (stream->Write(buffer.data(), read) != read) error = stream->GetLastError() ? stream->GetLastError() : kErrWriteFault;
-        }
-        if (error) {
-            folder->CloseStream(&stream, kCloseAbort);
-            folder->Delete(folderItem, name.c_str()); // no half file stays behind
-        } else {
-            error = folder->FinishWrite(&stream, &source_);
+    if (!folder) return Fail(host, failure);
+    uint32_t error = WriteInto(folder, folderItem, name, reader, data, false);
+    if (error == kErrExists && overwrite) {
+        // The old file goes only once the new one is complete beside it.
+        const std::wstring temporary = name + L".$vsh" + std::to_wstring(GetCurrentProcessId());
+        error = WriteInto(folder, folderItem, temporary, reader, data, false);
+        if (!error) {
+            error = folder->Delete(folderItem, name.c_str());
+            if (error) {
+                folder->Delete(folderItem, temporary.c_str()); // the old file stays; drop the new copy
+            } else if ((error = CopyWithin(host, folder, folderItem, target, temporary, name)) != 0) {
+                failure.subject = target + L"\\" + temporary; // the new content stays under this name
+            } else {
+                folder->Delete(folderItem, temporary.c_str());
+            }
         }
     }
     folder->Release();
-    if (!fromInput) CloseHandle(input);
     if (error) {
         failure.code = error;
         return Fail(host, failure);

@@ -67,7 +67,7 @@ constexpr uint32_t NOTIFY_BEFORE_RENAME = 0x4000000;
 // valid only while the message is being sent.
 struct ShellChangeNotify {
     uint32_t reserved;   // 0
-    uint32_t length;     // 24
+    uint32_t length;     // 24, the value receivers look for, on every architecture
     uint32_t event;
     uint32_t paths;      // 1: both items are UTF-16 paths; 0: first is a PIDL, second a new name
     const void* item1;

@@ -32,7 +32,10 @@ std::wstring ReadRootSetting() {
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
     value[bytes / sizeof(wchar_t)] = 0;
-    return value;
+    if (type == REG_SZ) return value;
+    wchar_t expanded[MAX_PATH * 2];
+    const DWORD length = ExpandEnvironmentStringsW(value, expanded, MAX_PATH * 2);
+    return length && length <= MAX_PATH * 2 ? std::wstring(expanded) : std::wstring();
 }
 
 void TrimTrailingSeparators(std::wstring& path) {

@@ -82,7 +82,8 @@ int StandardMemoryManager::CreateBitmap(BitmapSurface* surface, int width, int h
     surface->colours = table;
 
     if (bits > 8) {
-        if (colourKind == 3 && colours) {
+        // Bit-field masks describe 16- and 32-bit pixels only.
+        if (colourKind == 3 && colours && (bits == 16 || bits == 32)) {
             memcpy(table, colours, 3 * sizeof(uint32_t));
             header.biCompression = BI_BITFIELDS;
         } else if (bits == 16) {

@@ -21,12 +21,12 @@ class Counter {
 public:
     Counter(DynPidlArray* array, FolderExpander& expander) : m_array(array), m_expander(expander) {}
 
-    // Appends the children of node `index` and records them; false when memory ran out.
+    // Appends the children of node `index` and records them; a failure to list the folder fails it.
     HRESULT Expand(size_t index) {
         PidlVector* vector = VectorOf(m_array);
         const int32_t before = vector->count;
         HRESULT result = m_expander.AppendChildren(m_nodes[index].item, m_array);
-        if (result == E_OUTOFMEMORY) return result;
+        if (result < 0) return result;
         for (int32_t i = before; i < vector->count; ++i) {
             PIDL child = vector->items[i];
             if (IsFolderItem(child)) {

@@ -11,8 +11,8 @@ namespace shell {
 
 // What CountItems needs of the namespace it runs for.
 struct FolderExpander {
-    // Appends the children of `folder` to `array` (each through AllocItem, as Next does). Errors end
-    // a folder's listing silently; E_OUTOFMEMORY stops the whole count.
+    // Appends the children of `folder` to `array` (each through AllocItem, as Next does). A failure
+    // (out of memory, a folder that cannot be listed) stops the whole count with that result.
     virtual HRESULT AppendChildren(PIDL folder, DynPidlArray* array) = 0;
     // Size in bytes of a non-folder item.
     virtual uint64_t SizeOf(PIDL item) = 0;

@@ -45,13 +45,10 @@ public:
     HRESULT Release() override { return 0; }
 };
 
-FileSystemColumns* g_columns = nullptr;
+FileSystemColumns g_columns;
 
 } // namespace
 
-ColumnProvider* TheFileSystemColumns() {
-    if (!g_columns) g_columns = new FileSystemColumns;
-    return g_columns;
-}
+ColumnProvider* TheFileSystemColumns() { return &g_columns; }
 
 } // namespace shell

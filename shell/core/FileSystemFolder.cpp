@@ -40,6 +40,8 @@ bool DevicePathOf(PIDL item, std::wstring* path) {
     wchar_t buffer[kPathChars + 1];
     const size_t length = FullPathOf(item, buffer, kPathChars + 1);
     if (length == 0 || length > static_cast<size_t>(kMaxPath)) return false;
+    // Only a path of the device: anything else would reach the host's files outside the device root.
+    if (buffer[0] != L'\\' || buffer[1] == L'\\') return false;
     path->assign(buffer, length);
     return true;
 }
@@ -102,7 +104,8 @@ uint32_t FileSystemFolder::StartOn(PIDL item) {
     if (!DevicePathOf(item, &path)) return kErrNameTooLong;
     if (!(m_flags & kEnumRom)) {
         const wchar_t* network = common::NetworkFolderName();
-        if (_wcsnicmp(path.c_str(), network, wcslen(network)) == 0)
+        const size_t length = wcslen(network);
+        if (_wcsnicmp(path.c_str(), network, length) == 0 && (path.size() == length || path[length] == L'\\'))
             m_exclude &= ~kRomBits;
         else if ((m_flags & kEnumNoFilter) != kEnumNoFilter)
             m_exclude |= kRomBits;
@@ -119,6 +122,10 @@ uint32_t FileSystemFolder::StartOn(PIDL item) {
     }
     if (search.size() > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
     m_find = platform::DevFindFirst(search.c_str(), &m_match);
+    if (m_find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) return error ? error : kErrNotFound;
+    }
     return 0;
 }
 
@@ -231,6 +238,11 @@ HRESULT FileSystemFolder::Next(PIDL* item) {
             return *item ? 0 : E_OUTOFMEMORY;
         }
     }
+    return NextMatch(item);
+}
+
+HRESULT FileSystemFolder::NextMatch(PIDL* item) {
+    *item = nullptr;
     while (m_find != INVALID_HANDLE_VALUE) {
         int verdict = 0;
         Admit(m_match, &verdict);
@@ -246,10 +258,12 @@ HRESULT FileSystemFolder::Next(PIDL* item) {
 }
 
 HRESULT FileSystemFolder::AppendChildren(PIDL folder, DynPidlArray*) {
-    if (StartOn(folder) != 0) return 0;
+    // A folder that cannot be listed fails the count: a work list without its files would make a
+    // copy or a delete report success for what it never saw.
+    if (const uint32_t error = StartOn(folder)) return HRESULT_FROM_WIN32(error);
     PIDL child;
     HRESULT result;
-    while ((result = Next(&child)) == 0) {}
+    while ((result = NextMatch(&child)) == 0) {}
     return result == E_OUTOFMEMORY ? result : 0;
 }
 
@@ -302,7 +316,10 @@ uint32_t FileSystemFolder::OpenWrite(PIDL folder, const wchar_t* name, CeFindDat
     const std::wstring path = JoinDevicePath(folderPath, name);
     if (path.size() > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
     WIN32_FILE_ATTRIBUTE_DATA existing;
-    if (findData && !(findData->attributes & kRomBits) && platform::DevGetAttributesEx(path.c_str(), &existing)) {
+    // Without find data nothing confirms an overwrite.
+    const bool confirmed = findData && (findData->attributes & kRomBits);
+    if (!confirmed && platform::DevGetAttributesEx(path.c_str(), &existing)) {
+        if (!findData) return kErrExists;
         findData->attributes = existing.dwFileAttributes;
         findData->creationTime = existing.ftCreationTime;
         findData->lastAccessTime = existing.ftLastAccessTime;
@@ -362,11 +379,17 @@ uint32_t FileSystemFolder::Delete(PIDL item, const wchar_t* name) {
     if (name) path = JoinDevicePath(path, name);
     if (path.size() > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
     const DWORD attributes = platform::DevGetAttributes(path.c_str());
+    // The device root and a storage card's folder are the volumes themselves.
+    if (path == L"\\" || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kAttrTemporary)))
+        return ERROR_ACCESS_DENIED;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kAttrDirectory)) {
         if (platform::DevRemoveFolder(path.c_str())) return 0;
         if (attributes & kAttrReadOnly) {
             platform::DevSetAttributes(path.c_str(), attributes & ~kAttrReadOnly);
             if (platform::DevRemoveFolder(path.c_str())) return 0;
+            const uint32_t error = ErrorOr(kErrNotAFolder);
+            platform::DevSetAttributes(path.c_str(), attributes); // it stays: as it was
+            return error;
         }
         return ErrorOr(kErrNotAFolder);
     }

@@ -37,9 +37,12 @@ public:
 protected:
     virtual ~FileSystemFolder();
 
-    // Starts the search on a folder (or, for a file, on that file in its folder); false with a
-    // Windows error when the path does not fit.
+    // Starts the search on a folder (or, for a file, on that file in its folder): 0, 206 when the path
+    // does not fit, or the platform's error when the folder cannot be searched (an empty one can).
     uint32_t StartOn(PIDL item);
+    // The next match of the search StartOn began, as an item (the folder's own Next may serve other
+    // lists, as the network root and the recycle bin do).
+    HRESULT NextMatch(PIDL* item);
     void CloseFind();
     // Makes the item for the current match, from the array.
     PIDL MakeItem(const CeFindData& match);

@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <string>
 
 namespace shell {
 namespace {
@@ -156,7 +157,10 @@ HRESULT FileItemHandler::MakeAbsolute(PIDL item, PIDL* absolute) {
     copy->header.handler = TheFileSystemHandler();
     copy->header.kind |= kKindAbsolute;
     wchar_t path[kPathChars + 1];
-    FullPathOf(item, path, kPathChars + 1);
+    if (FullPathOf(item, path, kPathChars + 1) == 0) {
+        free(copy);
+        return E_FAIL;
+    }
     SetFileItemName(copy, path);
     *absolute = &copy->header;
     return 0;
@@ -165,7 +169,11 @@ HRESULT FileItemHandler::MakeAbsolute(PIDL item, PIDL* absolute) {
 HRESULT FileItemHandler::SetItemName(PIDL item, const wchar_t* name, uint32_t flags, PIDL* renamed) {
     if (renamed) *renamed = item;
     if (!item || !name) return kExtensionFailure;
-    const size_t needed = FileItemRecordSize(wcslen(name));
+    // An absolute item keeps its folder: only the part after the last "\" is the name.
+    std::wstring stored = name;
+    const auto* file = AsFileItem(item);
+    if ((item->kind & kKindAbsolute) && file->nameOffset > 0) stored.insert(0, file->name, file->nameOffset);
+    const size_t needed = FileItemRecordSize(stored.size());
     if (needed > 0xFFFF) return kExtensionFailure;
     if (item->cb < needed) {
         // A pool record cannot be reallocated; the pool pre-sizes it instead.
@@ -175,7 +183,7 @@ HRESULT FileItemHandler::SetItemName(PIDL item, const wchar_t* name, uint32_t fl
         item = grown;
     }
     item->cb = static_cast<uint16_t>(needed > item->cb ? needed : item->cb);
-    SetFileItemName(AsFileItem(item), name);
+    SetFileItemName(AsFileItem(item), stored.c_str());
     if (renamed) *renamed = item;
     return 0;
 }
@@ -265,11 +273,13 @@ HRESULT FileItemHandler::GetUIObject(HWND owner, uint32_t count, const PIDL* ite
         return 0;
     }
     if (IsUiObjectId(id, kUiOptionsPages)) {
-        // Archive options come from the archive module.
+        // The recycle bin's pages come with the recycle bin itself; other options are the archive
+        // module's.
         if (count >= 1 && items && items[0] && (items[0]->attributes & kItemInRecycleBin)) return E_NOTIMPL;
         ItemHandler* archives = TheArchiveProxy()->ModuleHandler();
         return archives ? archives->GetUIObject(owner, count, items, id, flags, object) : E_FAIL;
     }
+    // The context menu, the network-drive commands and the confirmations are not offered yet.
     return E_NOTIMPL;
 }
 

@@ -4,8 +4,9 @@
 
 namespace shell {
 
-// False for an empty name, "." and "..", and names holding "\", "/", ":" or control characters:
-// such a name could make a transfer leave its target folder.
+// False for an empty name, "." and "..", names holding "\", "/", ":", control characters or
+// < > " | ? *, names ending in a dot or a blank, and the platform's device names (CON, NUL, COM1,
+// ...): such a name could make a transfer leave its target folder, reach a device or hit another file.
 bool IsPlainItemName(const wchar_t* name);
 
 } // namespace shell

@@ -1,6 +1,7 @@
 // Enumeration of the network root and of the recycle bin.
 #include "NetworkShellFolder.h"
 #include "FileItems.h"
+#include "ItemNames.h"
 #include "NetworkFolder.h"
 #include "StorageCards.h"
 #include "device/Device.h"
@@ -42,8 +43,11 @@ HRESULT NetworkShellFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL
         wchar_t name[MAX_PATH];
         for (DWORD index = 0;; ++index) {
             DWORD length = MAX_PATH;
-            if (RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-            if (!Listed(m_drives, name)) m_drives.emplace_back(name);
+            const LONG result = RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (result == ERROR_MORE_DATA) continue; // a name too long for a drive: not one
+            if (result != ERROR_SUCCESS) break;
+            // The names become folder names: a path or a device name is no drive.
+            if (IsPlainItemName(name) && !Listed(m_drives, name)) m_drives.emplace_back(name);
         }
         RegCloseKey(key);
     }

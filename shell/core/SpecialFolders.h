@@ -16,7 +16,8 @@ constexpr int kFolderNetwork = 18;
 bool NetworkFunctionsAvailable();
 // A new heap item for the id, or null.
 PIDL MakeSpecialFolderItem(HWND owner, int id);
-// The path of a standard folder: the platform's answer, or the device's usual place.
+// The path of a standard folder. The device's special-folder call answers host paths on this
+// platform, never device paths, so the device's usual places are the answer.
 std::wstring StandardFolderPath(int id);
 
 ItemHandler* TheRecycleBinHandler();

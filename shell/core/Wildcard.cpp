@@ -8,30 +8,29 @@ namespace {
 
 wchar_t Lower(wchar_t c) { return static_cast<wchar_t>(towlower(c)); }
 
+// Greedy matching that goes back only to the last star: linear in practice, never exponential,
+// whatever the number of stars.
 bool Match(const wchar_t* pattern, const wchar_t* name) {
-    while (*pattern) {
+    const wchar_t* star = nullptr; // the pattern right after the last star seen
+    const wchar_t* resume = name;  // where the name goes on when the last star takes one more character
+    while (*name) {
         if (*pattern == L'*') {
             while (*pattern == L'*') ++pattern; // consecutive stars count as one
             if (!*pattern) return true;         // a star at the end takes the rest
-            // A star followed by text without further stars: that text must end the name.
-            if (!wcschr(pattern, L'*')) {
-                const size_t tail = wcslen(pattern), left = wcslen(name);
-                if (tail > left) return false;
-                for (const wchar_t *p = pattern, *n = name + left - tail; *p; ++p, ++n)
-                    if (*p != L'?' && *p != Lower(*n)) return false;
-                return true;
-            }
-            // Otherwise try every position where the next pattern character can match.
-            for (; *name; ++name)
-                if ((*pattern == L'?' || *pattern == Lower(*name)) && Match(pattern, name)) return true;
+            star = pattern;
+            resume = name;
+        } else if (*pattern && (*pattern == L'?' || *pattern == Lower(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star;
+            name = ++resume;
+        } else {
             return false;
         }
-        if (!*name) return false;
-        if (*pattern != L'?' && *pattern != Lower(*name)) return false;
-        ++pattern;
-        ++name;
     }
-    return !*name;
+    while (*pattern == L'*') ++pattern;
+    return !*pattern;
 }
 
 } // namespace

@@ -171,7 +171,8 @@ TEST_F(FakeNamespaceTest, CountItemsOrdersSubfoldersDepthFirstAfterTheSelection)
                                                   L"\\docs\\sub\\c.txt", L"\\docs\\sub\\deeper",
                                                   L"\\docs\\sub\\deeper\\d.txt"}));
     EXPECT_EQ(count, 6u);
-    // Only the top-level file counts its size here: a non-file-system namespace.
+    // The selected file is of another namespace than the file system: only the files found inside
+    // folders count their sizes.
     EXPECT_EQ(bytes, 5u + 6u + 1u + 7u + 1u);
     for (PIDL item : selection) fake::FakeNamespace::FreeItem(item);
 }

@@ -92,4 +92,22 @@ void LoopbackHttpServer::Answer(uintptr_t client) {
     shutdown(client, SD_SEND);
 }
 
+RefusingLoopbackPort::RefusingLoopbackPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        m_port = ntohs(address.sin_port);
+}
+
+RefusingLoopbackPort::~RefusingLoopbackPort() {
+    closesocket(m_socket);
+    WSACleanup();
+}
+
 } // namespace testing_support

@@ -41,4 +41,17 @@ private:
     std::thread m_thread;
 };
 
+// A loopback port that is bound but never listened on, for as long as the object lives: a connection
+// to it is refused at once, and no other program can take the port meanwhile.
+class RefusingLoopbackPort {
+public:
+    RefusingLoopbackPort();
+    ~RefusingLoopbackPort();
+    int Port() const { return m_port; }
+
+private:
+    uintptr_t m_socket;
+    int m_port = 0;
+};
+
 } // namespace testing_support

@@ -117,15 +117,25 @@ bool TempDevice::Exists(const std::wstring& devicePath) const {
 }
 
 TestRegistry::TestRegistry() {
-    m_path = L"Software\\VendraTests\\" + UniqueName(L"machine");
-    RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+    m_path = L"Software\\VendraTests\\" + UniqueName(L"registry");
+    RegCreateKeyExW(HKEY_CURRENT_USER, (m_path + L"\\Machine").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
+                    nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, (m_path + L"\\User").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_user,
+                    nullptr);
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_key);
+    RegOverridePredefKey(HKEY_CURRENT_USER, m_user);
 }
 
 TestRegistry::~TestRegistry() {
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
     RegCloseKey(m_key);
+    RegCloseKey(m_user);
     RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
+}
+
+void TestRegistry::SetUserDword(const wchar_t* key, const wchar_t* name, DWORD value) const {
+    RegSetKeyValueW(m_user, key, name, REG_DWORD, &value, sizeof(value));
 }
 
 void TestRegistry::SetString(const wchar_t* key, const wchar_t* name, const std::wstring& value) const {

@@ -34,8 +34,8 @@ private:
     bool m_hadPrevious = false;
 };
 
-// Redirects HKEY_LOCAL_MACHINE of this process to a private key for the lifetime of the object, so
-// that tests running side by side never see each other's settings.
+// Redirects HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER of this process to private keys for the
+// lifetime of the object, so that tests running side by side never see each other's settings.
 class TestRegistry {
 public:
     TestRegistry();
@@ -47,10 +47,13 @@ public:
     void SetDword(const wchar_t* key, const wchar_t* name, DWORD value) const;
     void SetMultiString(const wchar_t* key, const wchar_t* name, const std::vector<std::wstring>& values) const;
     bool KeyExists(const wchar_t* key) const;
+    // The same for the redirected HKEY_CURRENT_USER.
+    void SetUserDword(const wchar_t* key, const wchar_t* name, DWORD value) const;
 
 private:
     std::wstring m_path;
     HKEY m_key = nullptr;
+    HKEY m_user = nullptr;
 };
 
 // Removes a host folder and everything in it.

@@ -6,6 +6,7 @@
 #include "PidlArray.h"
 #include "SpecialFolders.h"
 #include "TestSupport.h"
+#include "ItemNames.h"
 #include "Wildcard.h"
 #include "device/Device.h"
 #include "screen/Screen.h"
@@ -411,5 +412,114 @@ INSTANTIATE_TEST_SUITE_P(
                     PatternCase{L"a*b*c", L"axxbyy", false}, PatternCase{L"*.t?t", L"x.tXt", true},
                     PatternCase{L"*a", L"a", true}, PatternCase{L"?*", L"", false},
                     PatternCase{L"*ab*ab", L"abab", true}, PatternCase{L"*ab*ab", L"aab", false}));
+
+} // namespace
+
+namespace {
+
+TEST_F(Device, CountItemsExpandsTheNetworkRootsAndTheBinsFolders) {
+    testing_support::TestRegistry registry;
+    device.WriteFile(L"\\Network\\s1\\file.txt", "12345");
+    device.WriteFile(L"\\Network\\s1\\inner\\deep.txt", "1");
+    PIDL root = MakeSpecialFolderItem(nullptr, kFolderNetwork);
+    owned.push_back(root);
+    ShellFolder* network = nullptr;
+    ASSERT_EQ(root->handler->CreateFolder(nullptr, &network), 0);
+    array->Clear();
+    ASSERT_EQ(network->BeginEnum(0x3 | kEnumRecursiveCount, 1, &root, array, nullptr, nullptr), 0);
+    uint32_t count = 0;
+    uint64_t bytes = 0;
+    ASSERT_EQ(network->CountItems(&count, &bytes), 0);
+    EXPECT_EQ(count, 2u) << "the files inside the drive, not the drive list again";
+    EXPECT_EQ(bytes, 6u);
+    network->Release();
+}
+
+TEST_F(Device, CountItemsFailsWhenASubfolderCannotBeListed) {
+    // A folder whose own path fits but whose search pattern does not.
+    std::wstring deep = L"\\c";
+    ASSERT_TRUE(platform::DevCreateFolder(deep.c_str()));
+    while (deep.size() < 258) {
+        deep += L"\\" + std::wstring(std::min<size_t>(30, 257 - deep.size()), L'd');
+        ASSERT_TRUE(platform::DevCreateFolder(deep.c_str())) << deep.size();
+    }
+    ASSERT_EQ(deep.size(), 258u);
+    PIDL c = Absolute(L"\\c");
+    array->Clear();
+    ASSERT_EQ(folder->BeginEnum(0x3 | kEnumRecursiveCount, 1, &c, array, nullptr, nullptr), 0);
+    uint32_t count = 0;
+    EXPECT_EQ(folder->CountItems(&count, nullptr), HRESULT_FROM_WIN32(kErrNameTooLong))
+        << "a work list without that folder's files would make a copy report success";
+}
+
+TEST_F(Device, RenamingAnAbsoluteItemKeepsItsFolder) {
+    device.WriteFile(L"\\docs\\a.txt", "a");
+    PIDL docs = Absolute(L"\\docs");
+    array->Clear();
+    ASSERT_EQ(folder->BeginEnum(0x3 | kEnumAbsolute, 1, &docs, array, nullptr, nullptr), 0);
+    PIDL item = nullptr;
+    ASSERT_EQ(folder->Next(&item), 0);
+    PIDL renamed = array->RenameItem(0, L"a much longer name.txt");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_STREQ(AsFileItem(renamed)->name, L"\\docs\\a much longer name.txt");
+    EXPECT_STREQ(AsFileItem(renamed)->name + AsFileItem(renamed)->nameOffset, L"a much longer name.txt");
+}
+
+TEST_F(Device, TheVolumesThemselvesCannotBeDeleted) {
+    device.MakeFolder(L"\\Storage Card");
+    PIDL root = Absolute(L"\\");
+    EXPECT_EQ(folder->Delete(root, nullptr), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(folder->Delete(root, L"Storage Card"), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(device.Exists(L"\\Storage Card"));
+}
+
+TEST_F(Device, FinishWriteReportsAStepThatFails) {
+    PIDL root = Absolute(L"\\");
+    CeFindData data{};
+    ShellStream* stream = nullptr;
+    ASSERT_EQ(folder->OpenWrite(root, L"times.txt", &data, &stream), 0u);
+    stream->Write("abc", 3);
+    // A time the platform refuses: the copy is not finished, whatever the other steps did.
+    CeFindData source{};
+    source.attributes = kAttrReadOnly;
+    source.lastWriteTime = FILETIME{0, 0x80000000};
+    EXPECT_EQ(folder->FinishWrite(&stream, &source), static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(GetFileAttributesW(device.Host(L"\\times.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u)
+        << "nothing after the failed step";
+}
+
+TEST(ItemNames, OnlyPlainFileNamesPass) {
+    for (const wchar_t* good : {L"a", L"a.txt", L"a b", L"..a", L"cone.d", L"nul-file", L"com10", L"数据", L"a.b.c"})
+        EXPECT_TRUE(IsPlainItemName(good)) << testing_support::Narrow(good);
+    for (const wchar_t* bad : {L"", L".", L"..", L"a\\b", L"a/b", L"c:x", L"a\tb", L"NUL", L"nul.txt", L"Con", L"con.d",
+                               L"aux.tar.gz", L"COM1", L"lpt9.log", L"conin$", L"trail.", L"blank ", L"a<b", L"a|b",
+                               L"what?", L"star*", L"quote\""})
+        EXPECT_FALSE(IsPlainItemName(bad)) << testing_support::Narrow(bad);
+}
+
+TEST(Patterns, ManyStarsStayFast) {
+    const std::wstring name(250, L'a');
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(MatchesPattern(L"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", name.c_str()));
+    EXPECT_TRUE(MatchesPattern(L"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", name.c_str()));
+    EXPECT_LT(GetTickCount() - start, 1000u);
+}
+
+TEST_F(Device, MakeAbsoluteFailsWhenThePathDoesNotFit) {
+    PIDL at = Absolute(L"\\base");
+    for (int level = 0; level < 80; ++level) {
+        CeFindData data{};
+        data.attributes = kAttrDirectory;
+        FileItemOptions options;
+        options.find = &data;
+        options.parent = at;
+        at = CreateFileItem(std::wstring(30, L'x').c_str(), options);
+        owned.push_back(at);
+    }
+    PIDL absolute = reinterpret_cast<PIDL>(1);
+    EXPECT_EQ(at->handler->MakeAbsolute(at, &absolute), E_FAIL);
+    EXPECT_EQ(absolute, nullptr);
+}
 
 } // namespace

@@ -126,7 +126,12 @@ TEST(PidlArray, ColumnSortsKeepFoldersOnTopBothWays) {
 int ByLength(PIDL a, PIDL b) {
     return static_cast<int>(wcslen(AsFileItem(a)->name)) - static_cast<int>(wcslen(AsFileItem(b)->name));
 }
-int Inconsistent(PIDL, PIDL) { return 1; }
+// Answers differently each time it is asked: no order can satisfy it.
+int Inconsistent(PIDL, PIDL) {
+    static unsigned state = 12345;
+    state = state * 1103515245 + 12345;
+    return static_cast<int>((state >> 16) % 3) - 1;
+}
 
 TEST(PidlArray, SortWithACompareFunctionIsStableAndSurvivesAnInconsistentOne) {
     ArrayHolder holder;
