@@ -2,10 +2,13 @@
 #include "Commands.h"
 #include "Console.h"
 
+#include <stdio.h>
 #include <string>
 #include <vector>
 
 int wmain(int argc, wchar_t** argv) {
+    // Listings can be long: one write per block rather than per line.
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     std::vector<std::wstring> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == L"--root") {
         SetEnvironmentVariableW(L"VSHELL_DEVICE_ROOT", vsh::HostPath(args[1]).c_str());
