@@ -12,6 +12,22 @@ namespace zip {
 namespace {
 
 constexpr uint32_t kMaxOffset = 0xFFFFFFFF;
+constexpr uint16_t kZip64ExtraId = 0x0001;
+
+bool HasExtraBlock(const uint8_t* extra, size_t length, uint16_t id) {
+    for (size_t at = 0; at + 4 <= length; at += 4 + Get16(extra + at + 2))
+        if (Get16(extra + at) == id) return true;
+    return false;
+}
+
+// The descriptor's signature is optional; some writers leave it out. The CRC that follows it (or
+// stands first without it) tells the two forms apart, even for a CRC that looks like the signature.
+bool DescriptorIsSigned(const uint8_t first[8], uint32_t crc) {
+    const uint32_t a = Get32(first), b = Get32(first + 4);
+    if (a == descriptor::kSignature && b == crc) return true;
+    if (a == crc) return false;
+    return a == descriptor::kSignature;
+}
 
 class Writer {
   public:
@@ -42,10 +58,7 @@ class Writer {
 };
 
 bool Writer::ImpliedFolder(size_t i) const {
-    const ZipEntry& entry = m_table.At(i);
-    if (!entry.IsFolder() || i + 1 >= m_table.Size()) return false;
-    const std::wstring& next = m_table.At(i + 1).name;
-    return next.size() > entry.name.size() && HasPrefix(next, entry.name);
+    return m_table.HasChildren(i);
 }
 
 Status Writer::Progress(size_t i, int base) const {
@@ -102,13 +115,19 @@ Status Writer::CopyEntry(size_t i) {
     const int64_t data = at + local::kSize + nameLength + extraLength;
     ZIP_RETURN_IF_FAILED(Copy(data, entry.packedSize));
     if (!(flags & kFlagDescriptor)) return kOk;
-    // The descriptor's signature is optional; some writers leave it out (12 bytes instead of 16).
+    // An entry with a zip64 block in its local header has 8-byte sizes in its descriptor.
+    bool zip64 = false;
+    if (extraLength > 0) {
+        std::vector<uint8_t> extra(extraLength);
+        ZIP_RETURN_IF_FAILED(ReadAt(*m_source.file, at + local::kSize + nameLength, extra.data(), extraLength,
+                                    ZIP_E_TRUNCATED));
+        zip64 = HasExtraBlock(extra.data(), extraLength, kZip64ExtraId);
+    }
     const int64_t descriptorAt = data + entry.packedSize;
-    uint8_t signature[4];
-    ZIP_RETURN_IF_FAILED(
-        ReadAt(*m_source.file, descriptorAt, signature, sizeof(signature), ZIP_E_SHORT_COPY));
-    return Copy(descriptorAt, Get32(signature) == descriptor::kSignature ? descriptor::kSize
-                                                                         : descriptor::kSizeWithoutSignature);
+    uint8_t first[8];
+    ZIP_RETURN_IF_FAILED(ReadAt(*m_source.file, descriptorAt, first, sizeof(first), ZIP_E_SHORT_COPY));
+    const uint32_t sizeFields = zip64 ? 16 : 8;
+    return Copy(descriptorAt, (DescriptorIsSigned(first, entry.crc) ? 8 : 4) + sizeFields);
 }
 
 Status Writer::WriteFolderRecord(size_t i) {

@@ -5,7 +5,10 @@
 #include "archive/BufferedStream.h"
 #include "archive/EndRecord.h"
 #include "archive/NameCodec.h"
+#include "archive/UniqueNames.h"
 #include "archive/ZipRecords.h"
+
+#include <algorithm>
 
 #include <stdio.h>
 
@@ -13,6 +16,34 @@ namespace zip {
 namespace {
 
 constexpr uint32_t kDirectoryBuffer = 1024;
+constexpr size_t kFoldersPerRecord = 4;
+constexpr size_t kFoldersBeyondRecords = 4096;
+
+// The least a local record covers: its fixed header and its data. Its name and extra field only
+// add to it, and so does a data descriptor.
+struct LocalRange {
+    uint64_t start;
+    uint64_t end;
+};
+
+LocalRange RangeOf(const ZipEntry& entry) {
+    // A size of 0xFFFFFFFF stands for a 64-bit size kept elsewhere: count the header only.
+    const uint64_t data = entry.packedSize == 0xFFFFFFFF ? 0 : entry.packedSize;
+    return {entry.localOffset, uint64_t(entry.localOffset) + local::kSize + data};
+}
+
+// Two directory records that share a local record (or overlap one) would each be copied in full at
+// every commit, and their data is not what either claims.
+Status CheckRangesApart(std::vector<LocalRange>& ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const LocalRange& a, const LocalRange& b) { return a.start < b.start; });
+    uint64_t reached = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0 && ranges[i].start < reached) return ZIP_E_STRUCTURE;
+        if (ranges[i].end > reached) reached = ranges[i].end;
+    }
+    return kOk;
+}
 
 Status ReadExact(ByteStream& in, void* buffer, uint32_t count, Status shortStatus) {
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -122,8 +153,11 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
     in.Seek(start);
     // The count comes from the file: reserve no more than the directory's size can hold.
     const uint32_t plausible = end.directorySize / central::kSize;
-    table->Reserve(end.entriesOnDisk < plausible ? end.entriesOnDisk : plausible);
+    const uint32_t expected = end.entriesOnDisk < plausible ? end.entriesOnDisk : plausible;
+    table->Reserve(expected);
     std::vector<uint8_t> scratch;
+    std::vector<LocalRange> ranges;
+    ranges.reserve(expected);
     uint32_t lowestOffset = 0xFFFFFFFF;
     for (uint32_t i = 0; i < end.entriesOnDisk; ++i) {
         EntryPtr entry;
@@ -133,8 +167,10 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
             facts->newestTime = entry->dosTime;
         if (entry->state & kStateAes) facts->anyAes = true;
         if (entry->localOffset < lowestOffset) lowestOffset = entry->localOffset;
+        if (entry->localOffset != kNoLocalHeader) ranges.push_back(RangeOf(*entry));
         table->Append(std::move(entry));
     }
+    ZIP_RETURN_IF_FAILED(CheckRangesApart(ranges));
 
     // Offsets of an archive with data in front either count that data (made that way, or adjusted
     // afterwards) or do not (the data was put in front later); the first local header tells.
@@ -143,10 +179,17 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
         !HasLocalHeaderAt(file, int64_t(lowestOffset) + facts->offsetDelta) &&
         HasLocalHeaderAt(file, lowestOffset))
         facts->offsetDelta = 0;
+    // What is in front of the first entry (a self-extractor, say) belongs to the file, not to us.
+    facts->prefixLength = start;
+    if (lowestOffset != 0xFFFFFFFF && int64_t(lowestOffset) + facts->offsetDelta < start)
+        facts->prefixLength = int64_t(lowestOffset) + facts->offsetDelta;
 
     table->Sort();
-    table->SynthesizeFolders(facts->newestTime);
-    return kOk;
+    // Folders are bounded by the records that imply them, so that a small directory of deep names
+    // cannot make a table many times its size.
+    ZIP_RETURN_IF_FAILED(table->SynthesizeFolders(facts->newestTime,
+                                                  kFoldersPerRecord * table->Size() + kFoldersBeyondRecords));
+    return MakeNamesUnique(table);
 }
 
 } // namespace zip

@@ -102,34 +102,68 @@ size_t EntryTable::SubtreeEnd(size_t index) const {
     return LowerBound(key);
 }
 
-void EntryTable::SynthesizeFolders(uint32_t dosTime) {
-    std::vector<EntryPtr> result;
-    result.reserve(m_entries.size());
+bool EntryTable::HasChildren(size_t index) const {
+    const ZipEntry& entry = *m_entries[index];
+    if (!entry.IsFolder() || index + 1 >= m_entries.size()) return false;
+    const std::wstring& next = m_entries[index + 1]->name;
+    return next.size() > entry.name.size() && HasPrefix(next, entry.name);
+}
+
+size_t EntryTable::RecordCount() const {
+    size_t records = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (!HasChildren(i)) ++records;
+    return records;
+}
+
+Status EntryTable::SynthesizeFolders(uint32_t dosTime, size_t limit) {
+    // Every folder is made before any entry moves: an allocation that fails leaves the table as it
+    // was. `missing[k]` goes in front of the entry at `before[k]`.
+    std::vector<EntryPtr> missing;
+    std::vector<size_t> before;
     std::wstring_view previous;
-    bool added = false;
-    for (EntryPtr& entry : m_entries) {
-        const std::wstring& name = entry->name;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const std::wstring& name = m_entries[i]->name;
         // Every proper folder level of the name; a level is present when the previous entry is it
         // or lies below it (then the level was made sure of when that entry was passed).
         for (size_t slash = name.find(L'\\'); slash != std::wstring::npos && slash + 1 < name.size();
              slash = name.find(L'\\', slash + 1)) {
             const std::wstring_view level(name.data(), slash + 1);
             if (HasPrefix(previous, level)) continue;
+            if (missing.size() >= limit) return ZIP_E_STRUCTURE;
             auto folder = std::make_unique<ZipEntry>();
             folder->name.assign(level);
             folder->depth = static_cast<int8_t>(NameDepth(level));
             folder->state = kStateFolder | kStateSynthesized;
             folder->localOffset = kNoLocalHeader;
             folder->dosTime = dosTime;
-            result.push_back(std::move(folder));
-            previous = result.back()->name;
-            added = true;
+            missing.push_back(std::move(folder));
+            before.push_back(i);
+            previous = missing.back()->name;
         }
-        result.push_back(std::move(entry));
-        previous = result.back()->name;
+        previous = name;
+    }
+    if (missing.empty()) return kOk;
+    std::vector<EntryPtr> result;
+    result.reserve(m_entries.size() + missing.size());
+    // Only moves from here on: nothing can fail.
+    size_t next = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        for (; next < missing.size() && before[next] == i; ++next)
+            result.push_back(std::move(missing[next]));
+        result.push_back(std::move(m_entries[i]));
     }
     m_entries.swap(result);
-    if (added) Touch();
+    Touch();
+    return kOk;
+}
+
+void EntryTable::RemoveWhere(const std::function<bool(const ZipEntry&)>& drop) {
+    const auto end = std::remove_if(m_entries.begin(), m_entries.end(),
+                                    [&](const EntryPtr& entry) { return drop(*entry); });
+    if (end == m_entries.end()) return;
+    m_entries.erase(end, m_entries.end());
+    Touch();
 }
 
 void EntryTable::EnsureFolderIds() {

@@ -5,6 +5,7 @@
 #include "archive/ZipEntry.h"
 #include "archive/ZipStatus.h"
 
+#include <functional>
 #include <vector>
 
 namespace zip {
@@ -46,8 +47,16 @@ class EntryTable {
     // The index after the subtree of the folder at `index` (the folder itself excluded).
     size_t SubtreeEnd(size_t index) const;
 
-    // Inserts a folder entry (state 0x11) for every folder level that has none.
-    void SynthesizeFolders(uint32_t dosTime);
+    // The entry at `index` is a folder with entries below it: it needs no record of its own.
+    bool HasChildren(size_t index) const;
+    // Entries that get a record when the archive is written: all but folders with children.
+    size_t RecordCount() const;
+
+    // Inserts a folder entry (state 0x11) for every folder level that has none. ZIP_E_STRUCTURE
+    // when that takes more than `limit` folders; the table is unchanged on any failure.
+    Status SynthesizeFolders(uint32_t dosTime, size_t limit);
+    // Removes the entries `drop` selects, keeping the order of the others.
+    void RemoveWhere(const std::function<bool(const ZipEntry&)>& drop);
     // Folder ids, recomputed when the table changed since the last call.
     void EnsureFolderIds();
 

@@ -16,7 +16,9 @@ namespace zip {
 // Open flags.
 constexpr uint32_t kOpenRead = 0x0001;
 constexpr uint32_t kOpenWrite = 0x0002;
-constexpr uint32_t kOpenNoCrc = 0x0004;     // entry streams: the caller vouches for the data
+// Asked not to compute the CRC of a new entry. Ignored: an entry stored without its CRC could not
+// be read back, by this library or by anyone.
+constexpr uint32_t kOpenNoCrc = 0x0004;
 constexpr uint32_t kOpenCreateNew = 0x1000; // fails with 80 when the item exists
 constexpr uint32_t kOpenExisting = 0x2000;  // fails with 2 when the item is missing
 

@@ -7,9 +7,8 @@
 #include <vector>
 
 namespace zip {
-namespace {
 
-UINT SystemCodePage(uint32_t codePage) {
+uint32_t SystemCodePage(uint32_t codePage) {
     switch (codePage) {
     case kCodePageAnsi:
         return CP_ACP;
@@ -19,6 +18,8 @@ UINT SystemCodePage(uint32_t codePage) {
         return codePage;
     }
 }
+
+namespace {
 
 bool IsDotsAndSpaces(std::wstring_view component) {
     for (wchar_t c : component)
@@ -32,7 +33,57 @@ bool IsDrive(std::wstring_view component) {
 }
 
 wchar_t SafeCharacter(wchar_t c) {
-    return (c < 0x20 || c == 0x7F || c == L':') ? L'_' : c;
+    if (c < 0x20 || c == 0x7F) return L'_';
+    switch (c) {
+    case L':':
+    case L'<':
+    case L'>':
+    case L'"':
+    case L'|':
+    case L'?':
+    case L'*':
+        return L'_';
+    default:
+        return c;
+    }
+}
+
+wchar_t AsciiUpper(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+bool SameLetters(std::wstring_view text, std::wstring_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (AsciiUpper(text[i]) != upper[i]) return false;
+    return true;
+}
+
+// Win32 opens the device, not a file, for these base names whatever the extension and folder.
+bool IsDeviceName(std::wstring_view component) {
+    std::wstring_view base = component.substr(0, component.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.remove_suffix(1);
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (SameLetters(base, device)) return true;
+    if (base.size() != 4) return false;
+    const wchar_t digit = base[3];
+    const bool numbered = (digit >= L'0' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 ||
+                          digit == 0x00B3; // superscript 1, 2, 3 count too
+    return numbered && (SameLetters(base.substr(0, 3), L"COM") || SameLetters(base.substr(0, 3), L"LPT"));
+}
+
+// The component as Win32 will name it, or "" when it names nothing of its own.
+std::wstring SafeComponent(std::wstring_view component) {
+    std::wstring safe;
+    safe.reserve(component.size() + 1);
+    for (wchar_t c : component)
+        safe += SafeCharacter(c);
+    while (!safe.empty() && (safe.back() == L'.' || safe.back() == L' '))
+        safe.pop_back();
+    if (IsDotsAndSpaces(safe)) return std::wstring();
+    if (IsDeviceName(safe)) safe.insert(safe.begin(), L'_');
+    return safe;
 }
 
 } // namespace
@@ -49,10 +100,10 @@ std::wstring NeutralizeName(std::wstring_view name, bool* folder) {
         const std::wstring_view component = name.substr(start, end - start);
         const bool leadingDrive = first && IsDrive(component);
         first = false;
-        if (!component.empty() && !IsDotsAndSpaces(component) && !leadingDrive) {
+        const std::wstring safe = leadingDrive ? std::wstring() : SafeComponent(component);
+        if (!safe.empty()) {
             if (!result.empty()) result += L'\\';
-            for (wchar_t c : component)
-                result += SafeCharacter(c);
+            result += safe;
         }
         start = end + 1;
     }

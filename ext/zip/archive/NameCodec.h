@@ -1,10 +1,13 @@
 // Entry names between the archive's bytes and UTF-16, and the rules that keep them harmless.
 //
 // Stored names come from whoever made the archive. Before a name reaches the table it is made
-// safe to use as a relative path: separators become backslashes; empty components, components of
-// dots and spaces only ("." and ".." among them), a leading drive ("C:") and leading separators
-// are dropped; control characters and colons become '_'. Names longer than kMaxNameLength
-// characters or deeper than kMaxDepth levels are refused.
+// safe to use as a relative Win32 path: separators become backslashes; empty components,
+// components of dots and spaces only ("." and ".." among them), a leading drive ("C:") and leading
+// separators are dropped; control characters and : < > " | ? * become '_'; trailing dots and
+// spaces of a component are dropped (Win32 drops them itself, so "a." would open "a"); a component
+// whose base name is a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, with any
+// extension) gets a leading '_'. Names longer than kMaxNameLength characters or deeper than
+// kMaxDepth levels are refused.
 #pragma once
 
 #include "archive/ZipStatus.h"
@@ -19,8 +22,11 @@ constexpr uint32_t kCodePageAnsi = 0;
 constexpr uint32_t kCodePageOem = 1;
 constexpr uint32_t kCodePageUtf8 = 65001;
 
+// The Win32 code page (CP_ACP, CP_OEMCP, CP_UTF8) of an archive's code page.
+uint32_t SystemCodePage(uint32_t codePage);
+
 constexpr size_t kMaxNameLength = 1023;
-constexpr int kMaxDepth = 127;
+constexpr int kMaxDepth = 64;
 
 // Decodes stored name bytes (up to the first zero byte) with the archive's code page, or UTF-8 when
 // `utf8Flag` is set, and makes the result safe. `folder` tells whether the stored name ended with a

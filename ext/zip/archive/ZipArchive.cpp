@@ -3,6 +3,7 @@
 #include "archive/ZipArchive.h"
 #include "archive/DirectoryReader.h"
 #include "archive/NameCodec.h"
+#include "archive/ScopeExit.h"
 #include "streams/EntryStream.h"
 
 #include <algorithm>
@@ -23,7 +24,8 @@ struct FindHandle {
 
 namespace {
 constexpr Status kErrInsufficientBuffer = 122;
-}
+constexpr int64_t kMaxArchiveSize = 0xFFFFFFFF;
+} // namespace
 
 ZipArchive::ZipArchive(const wchar_t* path, FileDriver* parent)
     : m_path(path ? path : L""), m_parent(parent), m_codePage(kCodePageOem) {}
@@ -35,46 +37,63 @@ ZipArchive::~ZipArchive() {
 
 Status ZipArchive::OpenSource() {
     EntryInfo info;
-    ZIP_RETURN_IF_FAILED(
-        m_parent->Open(m_path.c_str(), kOpenExisting | kOpenRead, &info, nullptr, &m_source));
+    ByteStream* opened = nullptr;
+    ZIP_RETURN_IF_FAILED(m_parent->Open(m_path.c_str(), kOpenExisting | kOpenRead, &info, nullptr, &opened));
+    DriverStream source(opened, ReturnToDriver{m_parent});
+    // A driver reports sizes in 32 bits. A byte past the largest size those hold means a larger
+    // file, whose end record would be looked for in the wrong place and whose rewrite would lose
+    // everything beyond 4 GiB.
+    uint8_t beyond = 0;
+    if (ReadAt(*source, kMaxArchiveSize, &beyond, 1, ZIP_E_TRUNCATED) == kOk) return kErrFileTooLarge;
     m_sourceSize = info.size;
+    m_source = std::move(source);
     return kOk;
 }
 
 void ZipArchive::CloseSource() {
     DetachReaders();
-    if (m_source) m_parent->CloseStream(m_source);
-    m_source = nullptr;
+    m_source.reset();
+    m_sourceSize = 0;
+    m_prefixLength = 0;
 }
 
 Status ZipArchive::LoadDirectory() {
     m_table.Clear();
     m_comment.clear();
     m_offsetDelta = 0;
+    m_prefixLength = 0;
     m_newestTime = 0;
     if (m_sourceSize == 0) return kOk;
     DirectoryFacts facts;
-    const Status status = ReadDirectory(*m_source, m_sourceSize, m_codePage, &m_table, &facts);
+    // Guarded: a table left half-built by a failed allocation must not stay behind.
+    const Status status =
+        Guarded([&] { return ReadDirectory(*m_source, m_sourceSize, m_codePage, &m_table, &facts); });
     if (status != kOk) {
         m_table.Clear();
         return status;
     }
     m_comment = std::move(facts.comment);
     m_offsetDelta = facts.offsetDelta;
+    m_prefixLength = facts.prefixLength;
     m_newestTime = facts.newestTime;
     if (facts.anyAes) m_aes = true;
     return kOk;
 }
 
-Status ZipArchive::MountImpl() {
+Status ZipArchive::MountImpl(bool create) {
     if (m_mountCount > 0) return kOk;
     if (!m_parent) return kErrInvalidParameter;
-    ZIP_RETURN_IF_FAILED(OpenSource());
-    const Status status = LoadDirectory();
-    if (status != kOk) {
-        CloseSource();
-        return status;
+    const Status opened = OpenSource();
+    if (opened == kErrFileNotFound && create) {
+        // A new archive: no source until the first commit writes the file.
+        LoadDirectory();
+        m_mountCount = 1;
+        return kOk;
     }
+    ZIP_RETURN_IF_FAILED(opened);
+    ScopeExit closeOnFailure([&] { CloseSource(); });
+    ZIP_RETURN_IF_FAILED(LoadDirectory());
+    closeOnFailure.Dismiss();
     m_mountCount = 1;
     return kOk;
 }
@@ -95,6 +114,11 @@ void ZipArchive::Unload() {
     CloseSource();
     m_table.Clear();
     m_comment.clear();
+}
+
+void ZipArchive::Unmount() {
+    m_mountCount = 1;
+    Release();
 }
 
 Status ZipArchive::Release() {
@@ -144,6 +168,13 @@ Status ZipArchive::GetInfoImpl(const wchar_t* path, ByteStream* stream, EntryInf
     size_t index = 0;
     ZIP_RETURN_IF_FAILED(m_table.Find(path, Lookup::FileOrFolder, &index));
     FillInfo(m_table.At(index), info);
+    return kOk;
+}
+
+Status ZipArchive::FindEntry(std::wstring_view path, size_t* index) const {
+    ZIP_RETURN_IF_FAILED(m_table.Find(path, Lookup::FileOrFolder, index));
+    // The lookup ignores a trailing backslash; the caller meant a folder by it.
+    if (!path.empty() && path.back() == L'\\' && !m_table.At(*index).IsFolder()) return ZIP_E_KIND_MISMATCH;
     return kOk;
 }
 
@@ -215,7 +246,10 @@ Status ZipArchive::FindClose(FindHandle* handle) {
 }
 
 Status ZipArchive::Mount() {
-    return Guarded([&] { return MountImpl(); });
+    return Guarded([&] { return MountImpl(false); });
+}
+Status ZipArchive::MountOrCreate() {
+    return Guarded([&] { return MountImpl(true); });
 }
 Status ZipArchive::FindFirst(const wchar_t* folder, uint32_t flags, FindHandle** handle) {
     return Guarded([&] { return FindFirstImpl(folder, flags, handle); });

@@ -8,6 +8,10 @@
 // parent driver (normally a PlainFileDriver), which must outlive it. Entry paths are UTF-16 with
 // backslashes, relative to the archive's root; "" is the root. One thread at a time.
 //
+// Every entry's EntryInfo id is unique among the entries of the table: an entry written during an
+// update gets an id past the old file's offsets (only an old file and an update's new data of more
+// than 4 GiB together could wrap it). Ids may change at a commit.
+//
 // Updates nest: only the outermost BeginUpdate/CommitUpdate pair does work. Creating an entry,
 // Delete and Rename each run inside an update of their own unless the caller holds one open. A step
 // that fails marks the open update failed; its outermost commit then discards every change of the
@@ -15,8 +19,10 @@
 #pragma once
 
 #include "archive/BufferedStream.h"
+#include "archive/DriverStream.h"
 #include "archive/EntryTable.h"
 #include "archive/FileDriver.h"
+#include "archive/RenameWithRetry.h"
 
 #include <memory>
 #include <string>
@@ -25,6 +31,7 @@
 namespace zip {
 
 class EntryStream;
+struct EntryReadPlan;
 
 class ZipArchive final : public FileDriver {
   public:
@@ -35,8 +42,12 @@ class ZipArchive final : public FileDriver {
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     // Opens the archive file and reads its directory; a file of 0 bytes is an empty archive. A
-    // failure leaves the archive unmounted. Mounting a mounted archive does nothing.
+    // failure leaves the archive unmounted; kErrFileTooLarge (223) for a file above 4 GiB, which
+    // needs 64-bit records. Mounting a mounted archive does nothing.
     Status Mount() override;
+    // As Mount, but a missing file (2) makes a new, empty archive instead: the file is made by the
+    // first commit that succeeds, and nothing is left behind when no commit does.
+    Status MountOrCreate();
     // Enumerates the direct children of a folder ("" for the root); kFindFoldersOnly skips files.
     // A find survives changes of the table: it goes on after the last name it returned.
     Status FindFirst(const wchar_t* folder, uint32_t flags, FindHandle** handle) override;
@@ -48,9 +59,14 @@ class ZipArchive final : public FileDriver {
     // with 0x10 ask for a folder, info attributes without it for a file. `info` receives the entry's
     // info; with `stream` null nothing else happens. kOpenWrite fails with ZIP_E_NOT_SUPPORTED.
     // Creating (kOpenCreateNew): `info` gives attributes (0x10 makes a folder) and DOS time; 80
-    // with the existing entry's info when the name is taken; 3 when its folder does not exist. A
-    // file's data is written through `stream` and the entry is finished by CloseStream; with
-    // `stream` null a folder (or an empty file) is finished at once.
+    // with the existing entry's info when the name is taken; 3 when its folder does not exist;
+    // 123 for a name that is not a safe Win32 path (see NameCodec.h); 223 when the archive would
+    // hold more than 65,535 records (the update stays open and can still be committed). A file's
+    // data is written through `stream` and the entry is finished by CloseStream; with `stream`
+    // null a folder (or an empty file) is finished at once. The CRC is always computed
+    // (kOpenNoCrc is ignored). Passwords go into WinZip AES entries as UTF-8, into traditional
+    // ones in the archive's code page when it has every character, else as UTF-8; reading tries
+    // the code page's form and then UTF-8.
     Status Open(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
                 ByteStream** stream) override;
     // Finishes the entry of a stream from Open and frees the stream. For a written entry this
@@ -59,7 +75,8 @@ class ZipArchive final : public FileDriver {
     Status CloseStream(ByteStream* stream) override;
     Status GetInfo(const wchar_t* path, ByteStream* stream, EntryInfo* info) override;
     Status SetInfo(const wchar_t*, const EntryInfo*) override { return ZIP_E_NOT_SUPPORTED; }
-    // A folder must be empty (145).
+    // A folder must be empty (145). A path with a trailing backslash names a folder only
+    // (ZIP_E_KIND_MISMATCH for a file), for Rename too.
     Status Delete(const wchar_t* path) override;
     // `newName` is the new last component; a folder's whole subtree moves with it.
     Status Rename(const wchar_t* path, const wchar_t* newName, uint32_t flags) override;
@@ -73,6 +90,10 @@ class ZipArchive final : public FileDriver {
     // calling `progress` with 0..100 (a negative answer stops with ZIP_E_ABORTED) and -1 at the end,
     // and replaces the archive file; on any failure the old file stays and the temporary file is
     // deleted. ZIP_E_UPDATE_FAILED when `ok` was true but a step of the update had failed.
+    // kOk means the new file is in place. If it cannot be opened and read again afterwards, the
+    // archive is left unmounted (IsMounted() false, every mount dropped): Mount it again to go on.
+    // Data in front of the first entry (a self-extractor's stub) is kept, and the new offsets
+    // count it.
     Status CommitUpdate(bool ok, ProgressCallback progress, void* data);
 
     // Code page of names without the UTF-8 flag: kCodePageOem (default), kCodePageAnsi or
@@ -87,6 +108,8 @@ class ZipArchive final : public FileDriver {
     void SetAesStrength(int strength) { m_aesStrength = strength >= 1 && strength <= 3 ? strength : 1; }
     // 0 stores new entries, 1 to 9 deflates them.
     void SetCompressionLevel(int level) { m_level = level < 0 ? 0 : (level > 9 ? 9 : level); }
+    // How long a commit waits for another program to let go of the archive file (RenameWithRetry.h).
+    void SetReplaceRetry(const RetryPolicy& policy) { m_replaceRetry = policy; }
 
     bool IsMounted() const { return m_mountCount > 0; }
     bool InUpdate() const { return m_updateDepth > 0; }
@@ -96,7 +119,7 @@ class ZipArchive final : public FileDriver {
 
   private:
     // The operations proper; the public ones run them so that no exception leaves the table.
-    Status MountImpl();
+    Status MountImpl(bool create);
     Status FindFirstImpl(const wchar_t* folder, uint32_t flags, FindHandle** handle);
     Status FindNextImpl(FindHandle* handle, wchar_t* name, uint32_t capacity, EntryInfo* info);
     Status OpenImpl(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
@@ -113,17 +136,23 @@ class ZipArchive final : public FileDriver {
     Status OpenSource();
     void CloseSource();
     void Unload();
+    void Unmount();
+    Status FindEntry(std::wstring_view path, size_t* index) const;
     void DetachReaders();
     void FillInfo(const ZipEntry& entry, EntryInfo* info);
     Status OpenExisting(std::wstring_view path, uint32_t access, EntryInfo* info, const wchar_t* password,
                         ByteStream** stream);
     Status CreateEntry(std::wstring_view path, uint32_t access, EntryInfo* info, const wchar_t* password,
                        ByteStream** stream);
+    Status CheckRecordLimit(size_t folderIndex) const;
     Status WriteLocalHeader(ZipEntry& entry, const std::string& name);
+    Status BeginReadWithPassword(EntryStream& opened, const EntryReadPlan& plan, const wchar_t* password);
     Status TakeStream(bool write, bool deflated, std::unique_ptr<EntryStream>* stream);
     void ReturnStream(std::unique_ptr<EntryStream> stream, bool ok);
     Status FinishWrittenEntry(EntryStream& stream);
+    void RemoveStaleTemporaryFiles();
     Status CreateTemporaryFile();
+    Status CopyPrefix();
     void DropTemporaryFile();
     Status Discard();
     Status ReplaceArchive();
@@ -131,9 +160,10 @@ class ZipArchive final : public FileDriver {
     std::wstring m_path;
     std::wstring m_tempPath;
     FileDriver* m_parent;
-    ByteStream* m_source = nullptr;
+    DriverStream m_source;
     int64_t m_sourceSize = 0;
-    ByteStream* m_tempFile = nullptr;
+    int64_t m_prefixLength = 0; // bytes in front of the first entry, kept by a rewrite
+    DriverStream m_tempFile;
     std::unique_ptr<BufferedStream> m_output;
     int m_mountCount = 0;
     int m_updateDepth = 0;
@@ -143,6 +173,7 @@ class ZipArchive final : public FileDriver {
     bool m_aes = false;
     int m_aesStrength = 1;
     int m_level = 5;
+    RetryPolicy m_replaceRetry;
     uint32_t m_newestTime = 0;
     uint32_t m_codePage;
     int64_t m_offsetDelta = 0;

@@ -2,6 +2,7 @@
 // stream, and the sizes, CRC and trailer when the stream is closed.
 #include "archive/ZipArchive.h"
 #include "archive/NameCodec.h"
+#include "archive/ScopeExit.h"
 #include "archive/ZipRecords.h"
 #include "streams/EntryStream.h"
 
@@ -12,6 +13,8 @@ namespace zip {
 namespace {
 
 constexpr uint32_t kKeptAttributes = 0x13; // read-only, hidden, folder
+constexpr size_t kNoFolder = static_cast<size_t>(-1);
+constexpr uint16_t kVersionAes = 51; // what WinZip AES entries need to be extracted
 
 bool AsksForFolder(std::wstring_view path, const EntryInfo* info) {
     return (!path.empty() && path.back() == L'\\') ||
@@ -20,8 +23,17 @@ bool AsksForFolder(std::wstring_view path, const EntryInfo* info) {
 
 } // namespace
 
-Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t access, EntryInfo* info,
-                               const wchar_t* password, ByteStream** stream) {
+Status ZipArchive::CheckRecordLimit(size_t folderIndex) const {
+    // Records never outnumber table entries, so only a full table needs counting.
+    if (m_table.Size() < kMaxEntries) return kOk;
+    size_t records = m_table.RecordCount() + 1;
+    // A folder that held nothing had a record of its own; with the new entry in it, it is implied.
+    if (folderIndex != kNoFolder && !m_table.HasChildren(folderIndex)) --records;
+    return records > kMaxEntries ? kErrFileTooLarge : kOk;
+}
+
+Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info, const wchar_t* password,
+                               ByteStream** stream) {
     const bool folder = AsksForFolder(path, info);
     std::wstring name(path);
     if (!name.empty() && name.back() == L'\\') name.pop_back();
@@ -35,24 +47,34 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t access, EntryInf
         return kErrFileExists;
     }
     const size_t slash = name.rfind(L'\\');
+    size_t folderIndex = kNoFolder;
     if (slash != std::wstring::npos &&
-        m_table.Find(std::wstring_view(name).substr(0, slash), Lookup::FolderOnly, &index) != kOk)
+        m_table.Find(std::wstring_view(name).substr(0, slash), Lookup::FolderOnly, &folderIndex) != kOk)
         return kErrPathNotFound;
     if (m_writing) return ZIP_E_BUSY;
+    ZIP_RETURN_IF_FAILED(CheckRecordLimit(folderIndex));
     if (folder) name += L'\\';
     if (name.size() > kMaxNameLength) return kErrNameTooLong;
     std::string encoded;
     bool utf8 = false;
     ZIP_RETURN_IF_FAILED(EncodeName(name, m_codePage, false, &encoded, &utf8));
+    const bool encrypt = !folder && password && *password;
+    SecretBytes secret;
+    if (encrypt) {
+        // AES keys come from UTF-8, as the common AES tools make them; the traditional cipher
+        // takes the archive's code page when it has every character.
+        const bool converted = m_aes ? secret.AssignUtf8(password)
+                                     : (secret.AssignInCodePage(password, SystemCodePage(m_codePage)) ||
+                                        secret.AssignUtf8(password));
+        if (!converted) return ZIP_E_BAD_PASSWORD;
+    }
+    // Room for the stream is made now: once the entry is being written, nothing may fail.
+    m_openStreams.reserve(m_openStreams.size() + 1);
     ZIP_RETURN_IF_FAILED(BeginUpdate());
+    ScopeExit discardOnFailure([&] { CommitUpdate(false, nullptr, nullptr); });
 
     auto entry = std::make_unique<ZipEntry>();
-    entry->pending.reset(new (std::nothrow) uint8_t[central::kSize]());
-    if (!entry->pending) {
-        CommitUpdate(false, nullptr, nullptr);
-        return kErrNoMemory;
-    }
-    const bool encrypt = !folder && password && *password;
+    entry->pending.reset(new uint8_t[central::kSize]());
     const bool deflate = !folder && m_level > 0;
     entry->name = name;
     entry->pendingName = encoded;
@@ -65,12 +87,14 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t access, EntryInf
     if (deflate && m_level >= 8) flags |= kFlagMaximum;
     uint16_t storedMethod = entry->method;
     uint16_t extraLength = 0;
+    uint16_t versionNeeded = kVersion20;
     if (encrypt) {
         flags |= kFlagEncrypted;
         entry->state |= kStateEncrypted;
         if (m_aes) {
             storedMethod = kMethodAes;
             extraLength = aesextra::kSize;
+            versionNeeded = kVersionAes;
             entry->state |= kStateAes;
             entry->aesStrength = static_cast<uint8_t>(m_aesStrength);
             entry->aesVendor = aesextra::kVendorAe1;
@@ -83,7 +107,7 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t access, EntryInf
     uint8_t* pending = entry->pending.get();
     Put32(pending, central::kSignature);
     Put16(pending + central::kVersionMadeBy, kVersion20);
-    Put16(pending + central::kVersionNeeded, kVersion20);
+    Put16(pending + central::kVersionNeeded, versionNeeded);
     Put16(pending + central::kFlags, flags);
     Put16(pending + central::kMethod, storedMethod);
     Put32(pending + central::kDosTime, entry->dosTime);
@@ -93,36 +117,31 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t access, EntryInf
     if (folder) attributes |= kEntryAttrFolder;
     Put32(pending + central::kExternalAttributes, attributes);
 
-    Status status = WriteLocalHeader(*entry, encoded);
-    if (status != kOk) {
-        CommitUpdate(false, nullptr, nullptr);
-        return status;
-    }
+    ZIP_RETURN_IF_FAILED(WriteLocalHeader(*entry, encoded));
+    // Its local header offset is in the temporary file and may equal an old entry's id: the id
+    // goes beyond every offset of the old archive instead.
+    entry->writtenId =
+        static_cast<uint32_t>(uint64_t(m_sourceSize) + entry->localOffset - uint64_t(m_prefixLength));
     ZipEntry* created = entry.get();
     m_table.Insert(std::move(entry));
-    if (folder) return CommitUpdate(true, nullptr, nullptr);
+    if (folder) {
+        discardOnFailure.Dismiss();
+        return CommitUpdate(true, nullptr, nullptr);
+    }
 
     std::unique_ptr<EntryStream> writer;
-    status = TakeStream(true, deflate, &writer);
-    if (status == kOk) {
-        EntryWritePlan plan;
-        plan.deflated = deflate;
-        plan.computeCrc = !(access & kOpenNoCrc);
-        plan.cipher = !encrypt ? Cipher::None : (m_aes ? Cipher::Aes : Cipher::Traditional);
-        plan.aesStrength = created->aesStrength;
-        plan.dosTime = created->dosTime;
-        SecretBytes secret;
-        status =
-            secret.AssignPassword(password) ? writer->BeginWrite(m_output.get(), plan, secret) : kErrBadName;
-    }
-    if (status != kOk) {
-        CommitUpdate(false, nullptr, nullptr);
-        return status;
-    }
+    ZIP_RETURN_IF_FAILED(TakeStream(true, deflate, &writer));
+    EntryWritePlan plan;
+    plan.deflated = deflate;
+    plan.cipher = !encrypt ? Cipher::None : (m_aes ? Cipher::Aes : Cipher::Traditional);
+    plan.aesStrength = created->aesStrength;
+    plan.dosTime = created->dosTime;
+    ZIP_RETURN_IF_FAILED(writer->BeginWrite(m_output.get(), plan, secret));
     FillInfo(*created, &writer->Info());
+    m_openStreams.push_back(std::move(writer)); // room was reserved
+    discardOnFailure.Dismiss();
     m_writing = created;
-    m_writeStream = writer.get();
-    m_openStreams.push_back(std::move(writer));
+    m_writeStream = m_openStreams.back().get();
     if (!stream) return CloseStream(m_writeStream);
     *stream = m_writeStream;
     return kOk;
@@ -182,9 +201,13 @@ Status ZipArchive::FinishWrittenEntry(EntryStream& stream) {
     Put32(fields + 4, written.packedSize);
     Put32(fields + 8, written.size);
     const int64_t patch = int64_t(entry.localOffset) + local::kCrc;
-    if (m_output->Seek(patch) != patch) return kErrReadFault;
+    // A seek flushes the buffer: its failure is that of the write.
+    const auto seekFailure = [&] {
+        return m_output->LastError() != kOk ? m_output->LastError() : kErrReadFault;
+    };
+    if (m_output->Seek(patch) != patch) return seekFailure();
     ZIP_RETURN_IF_FAILED(WriteAll(*m_output, fields, sizeof(fields)));
-    return m_output->Seek(end) == end ? kOk : kErrReadFault;
+    return m_output->Seek(end) == end ? kOk : seekFailure();
 }
 
 } // namespace zip

@@ -1,6 +1,7 @@
 // Opening, closing, deleting and renaming entries of ZipArchive.
 #include "archive/ZipArchive.h"
 #include "archive/NameCodec.h"
+#include "archive/ScopeExit.h"
 #include "archive/ZipRecords.h"
 #include "streams/EntryStream.h"
 
@@ -36,6 +37,9 @@ Status ZipArchive::TakeStream(bool write, bool deflated, std::unique_ptr<EntrySt
         *stream = std::move(m_cachedStream);
         return kOk;
     }
+    // A cached inflater would keep the place of the deflater for the rest of the update, and
+    // adding entries is what an update mostly does.
+    if (write && deflated) m_cachedStream.reset();
     return EntryStream::Create(direction, deflated, m_level, stream);
 }
 
@@ -86,14 +90,32 @@ Status ZipArchive::OpenExisting(std::wstring_view path, uint32_t access, EntryIn
 
     std::unique_ptr<EntryStream> opened;
     ZIP_RETURN_IF_FAILED(TakeStream(false, plan.deflated, &opened));
-    SecretBytes secret;
-    if (!secret.AssignPassword(password)) return ZIP_E_BAD_PASSWORD;
-    const Status status = opened->BeginRead(m_source, plan, secret);
-    if (status != kOk) return status;
+    ZIP_RETURN_IF_FAILED(BeginReadWithPassword(*opened, plan, password));
     FillInfo(entry, &opened->Info());
-    *stream = opened.get();
     m_openStreams.push_back(std::move(opened));
+    *stream = m_openStreams.back().get();
     return kOk;
+}
+
+Status ZipArchive::BeginReadWithPassword(EntryStream& opened, const EntryReadPlan& plan,
+                                         const wchar_t* password) {
+    SecretBytes secret;
+    if (plan.cipher == Cipher::Aes) {
+        // The common AES tools derive the key from the UTF-8 bytes of the password.
+        if (!secret.AssignUtf8(password)) return ZIP_E_BAD_PASSWORD;
+        return opened.BeginRead(m_source.get(), plan, secret);
+    }
+    if (plan.cipher == Cipher::None) return opened.BeginRead(m_source.get(), plan, secret);
+    // The traditional cipher takes whatever bytes the writer had: the archive's code page, or
+    // UTF-8. The check byte tells a wrong form at once, so both are tried.
+    SecretBytes utf8;
+    const bool haveLocal = secret.AssignInCodePage(password, SystemCodePage(m_codePage));
+    const bool haveUtf8 = utf8.AssignUtf8(password);
+    Status status = ZIP_E_BAD_PASSWORD;
+    if (haveLocal) status = opened.BeginRead(m_source.get(), plan, secret);
+    if (status == ZIP_E_BAD_PASSWORD && haveUtf8 && !(haveLocal && secret.SameAs(utf8)))
+        status = opened.BeginRead(m_source.get(), plan, utf8);
+    return status;
 }
 
 Status ZipArchive::CloseStreamImpl(ByteStream* stream) {
@@ -124,7 +146,7 @@ Status ZipArchive::DeleteImpl(const wchar_t* path) {
     if (!IsMounted()) return kErrInvalidParameter;
     if (m_writing) return ZIP_E_BUSY;
     size_t index = 0;
-    ZIP_RETURN_IF_FAILED(m_table.Find(path, Lookup::FileOrFolder, &index));
+    ZIP_RETURN_IF_FAILED(FindEntry(path, &index));
     if (m_table.At(index).IsFolder() && m_table.SubtreeEnd(index) > index + 1) return kErrFolderNotEmpty;
     ZIP_RETURN_IF_FAILED(BeginUpdate());
     m_table.Remove(index);
@@ -139,7 +161,7 @@ Status ZipArchive::RenameImpl(const wchar_t* path, const wchar_t* newName, uint3
     if (last.find_first_of(L"\\/") != std::wstring_view::npos) return kErrBadName;
     ZIP_RETURN_IF_FAILED(CheckNewName(last));
     size_t index = 0;
-    ZIP_RETURN_IF_FAILED(m_table.Find(path, Lookup::FileOrFolder, &index));
+    ZIP_RETURN_IF_FAILED(FindEntry(path, &index));
     const std::wstring oldName = m_table.At(index).name;
     const bool folder = m_table.At(index).IsFolder();
     const size_t end = folder ? m_table.SubtreeEnd(index) : index + 1;
@@ -160,12 +182,16 @@ Status ZipArchive::RenameImpl(const wchar_t* path, const wchar_t* newName, uint3
         if (newFull.size() + entry.name.size() - oldName.size() > kMaxNameLength) return kErrNameTooLong;
     }
     ZIP_RETURN_IF_FAILED(BeginUpdate());
+    // A failure half-way leaves some names changed and the table out of order: the update is
+    // discarded, which reads the table again.
+    ScopeExit discardOnFailure([&] { CommitUpdate(false, nullptr, nullptr); });
     for (size_t i = index; i < end; ++i) {
         ZipEntry& entry = m_table.At(i);
         entry.name = newFull + entry.name.substr(oldName.size());
         entry.state |= kStateRenamed;
     }
     m_table.Sort();
+    discardOnFailure.Dismiss();
     return CommitUpdate(true, nullptr, nullptr);
 }
 

@@ -4,8 +4,11 @@
 // from it, so the archive is exactly as before the update.
 #include "archive/ZipArchive.h"
 #include "archive/CommitWriter.h"
+#include "archive/DosTime.h"
+#include "archive/ScopeExit.h"
 #include "streams/EntryStream.h"
 
+#include <new>
 #include <stdio.h>
 
 namespace zip {
@@ -13,6 +16,7 @@ namespace {
 
 constexpr int kTemporaryNames = 100;
 constexpr uint32_t kOutputBuffer = 8192;
+constexpr uint32_t kPrefixBuffer = 16384;
 constexpr Status kErrAlreadyExists = 183;
 constexpr Status kErrAccessDenied = 5;
 constexpr uint32_t kFileReadOnly = 0x1;
@@ -22,20 +26,40 @@ std::wstring FolderOf(const std::wstring& path) {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+std::wstring TemporaryName(const std::wstring& folder, int number) {
+    wchar_t name[16];
+    swprintf(name, 16, L"VEXP%03d.zip", number);
+    return folder + name;
+}
+
 } // namespace
+
+void ZipArchive::RemoveStaleTemporaryFiles() {
+    // A process that ended in the middle of a commit leaves its temporary file behind; one older
+    // than this process is nobody's any more. One that is still open (another process's live
+    // update) cannot be deleted and stays.
+    const uint32_t started = ProcessStartDosTime();
+    const std::wstring folder = FolderOf(m_path);
+    for (int i = 0; i < kTemporaryNames; ++i) {
+        const std::wstring candidate = TemporaryName(folder, i);
+        EntryInfo info;
+        if (m_parent->GetInfo(candidate.c_str(), nullptr, &info) != kOk) continue;
+        if (!(info.mask & kInfoTime) || info.dosTime >= started) continue;
+        m_parent->Delete(candidate.c_str());
+    }
+}
 
 Status ZipArchive::CreateTemporaryFile() {
     const std::wstring folder = FolderOf(m_path);
     for (int i = 0; i < kTemporaryNames; ++i) {
-        wchar_t name[16];
-        swprintf(name, 16, L"VEXP%03d.zip", i);
-        const std::wstring candidate = folder + name;
+        std::wstring candidate = TemporaryName(folder, i);
         ByteStream* file = nullptr;
         const Status status = m_parent->Open(candidate.c_str(), kOpenCreateNew | kOpenWrite | kOpenRead,
                                              nullptr, nullptr, &file);
         if (status == kOk) {
-            m_tempPath = candidate;
-            m_tempFile = file;
+            // Nothing may fail between making the file and knowing its name: it would stay behind.
+            m_tempFile = DriverStream(file, ReturnToDriver{m_parent});
+            m_tempPath.swap(candidate);
             m_output.reset(new (std::nothrow) BufferedStream(file, kOutputBuffer));
             if (!m_output || m_output->Init() != kOk) {
                 DropTemporaryFile();
@@ -48,10 +72,23 @@ Status ZipArchive::CreateTemporaryFile() {
     return kErrBadName;
 }
 
+Status ZipArchive::CopyPrefix() {
+    if (m_prefixLength == 0) return kOk;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPrefixBuffer]);
+    if (!buffer) return kErrNoMemory;
+    for (int64_t at = 0; at < m_prefixLength;) {
+        const int64_t left = m_prefixLength - at;
+        const uint32_t take = left < kPrefixBuffer ? static_cast<uint32_t>(left) : kPrefixBuffer;
+        ZIP_RETURN_IF_FAILED(ReadAt(*m_source, at, buffer.get(), take, ZIP_E_SHORT_COPY));
+        ZIP_RETURN_IF_FAILED(WriteAll(*m_output, buffer.get(), take));
+        at += take;
+    }
+    return kOk;
+}
+
 void ZipArchive::DropTemporaryFile() {
     m_output.reset();
-    if (m_tempFile) m_parent->CloseStream(m_tempFile);
-    m_tempFile = nullptr;
+    m_tempFile.reset();
     if (!m_tempPath.empty()) m_parent->Delete(m_tempPath.c_str());
     m_tempPath.clear();
 }
@@ -68,7 +105,12 @@ Status ZipArchive::BeginUpdateImpl() {
     if (m_parent->GetInfo(m_path.c_str(), nullptr, &info) == kOk && (info.mask & kInfoAttributes) &&
         (info.attributes & kFileReadOnly))
         return kErrAccessDenied;
+    RemoveStaleTemporaryFiles();
+    ScopeExit dropOnFailure([&] { DropTemporaryFile(); });
     ZIP_RETURN_IF_FAILED(CreateTemporaryFile());
+    // Whatever is in front of the first entry goes first, so that new offsets count it.
+    ZIP_RETURN_IF_FAILED(CopyPrefix());
+    dropOnFailure.Dismiss();
     m_updateFailed = false;
     m_updateDepth = 1;
     return kOk;
@@ -77,11 +119,8 @@ Status ZipArchive::BeginUpdateImpl() {
 Status ZipArchive::Discard() {
     DropTemporaryFile();
     const Status status = LoadDirectory();
-    if (status != kOk) {
-        // The file changed under the archive; it can no longer be trusted.
-        m_mountCount = 1;
-        Release();
-    }
+    // The file changed under the archive; it can no longer be trusted.
+    if (status != kOk) Unmount();
     return status;
 }
 
@@ -108,14 +147,15 @@ Status ZipArchive::CommitUpdateImpl(bool ok, ProgressCallback progress, void* da
     }
 
     CommitSource source;
-    source.file = m_source;
+    source.file = m_source.get();
     source.offsetDelta = m_offsetDelta;
     CommitSettings settings;
     settings.codePage = m_codePage;
     settings.comment = &m_comment;
     settings.progress = progress;
     settings.progressData = data;
-    status = WriteArchive(m_table, source, *m_output, settings);
+    // From here the update is over whatever happens: a failure must still discard it.
+    status = Guarded([&] { return WriteArchive(m_table, source, *m_output, settings); });
     if (progress) progress(-1, data);
     if (status != kOk) {
         Discard();
@@ -126,41 +166,36 @@ Status ZipArchive::CommitUpdateImpl(bool ok, ProgressCallback progress, void* da
 
 Status ZipArchive::ReplaceArchive() {
     m_output.reset();
-    const Status closed = m_parent->CloseStream(m_tempFile);
-    m_tempFile = nullptr;
+    const Status closed = m_parent->CloseStream(m_tempFile.release());
     if (closed != kOk) {
         Discard();
         return closed;
     }
+    // A new archive has no file yet; if one appeared meanwhile it is not ours to replace.
+    const bool existed = m_source != nullptr;
     EntryInfo original;
-    const bool haveAttributes = m_parent->GetInfo(m_path.c_str(), nullptr, &original) == kOk;
+    const bool haveAttributes = existed && m_parent->GetInfo(m_path.c_str(), nullptr, &original) == kOk;
     CloseSource();
-    Status status = m_parent->Rename(m_tempPath.c_str(), m_path.c_str(), kRenameReplace);
-    if (status == kOk) {
-        m_tempPath.clear();
-        if (haveAttributes) {
-            original.mask = kInfoAttributes;
-            m_parent->SetInfo(m_path.c_str(), &original);
+    const Status replaced = RenameWithRetry(*m_parent, m_tempPath.c_str(), m_path.c_str(),
+                                            existed ? kRenameReplace : 0, m_replaceRetry);
+    if (replaced != kOk) {
+        // The old archive is still whole (or there is none yet): back to it.
+        if (existed && OpenSource() != kOk) {
+            DropTemporaryFile();
+            Unmount();
+            return replaced;
         }
-    }
-    // After a failed replacement this is the old archive again, still whole.
-    const Status reopened = OpenSource();
-    if (reopened != kOk) {
-        DropTemporaryFile();
-        m_mountCount = 1;
-        Release();
-        return status != kOk ? status : reopened;
-    }
-    if (status != kOk) {
         Discard();
-        return status;
+        return replaced;
     }
-    const Status loaded = LoadDirectory();
-    if (loaded != kOk) {
-        m_mountCount = 1;
-        Release();
-        return loaded;
+    m_tempPath.clear();
+    if (haveAttributes) {
+        original.mask = kInfoAttributes;
+        m_parent->SetInfo(m_path.c_str(), &original);
     }
+    // The new archive is in place and the caller's changes are safe, whatever happens from here:
+    // an archive that cannot be read again is only unmounted.
+    if (OpenSource() != kOk || LoadDirectory() != kOk) Unmount();
     return kOk;
 }
 

@@ -42,10 +42,15 @@ struct ZipEntry {
     // The central header image and stored name bytes of an entry written during the current update.
     std::unique_ptr<uint8_t[]> pending;
     std::string pendingName;
+    // The id of a file written during the current update: its local header offset is one in the
+    // temporary file, which could be an old entry's id, so its id is placed beyond the old file.
+    uint32_t writtenId = 0;
 
     bool IsFolder() const { return (state & kStateFolder) != 0; }
     // A file's id is its local header offset, a folder's its folder id.
-    uint32_t Id() const { return IsFolder() ? folderId : localOffset; }
+    uint32_t Id() const {
+        return IsFolder() ? folderId : ((state & kStateWritten) ? writtenId : localOffset);
+    }
 };
 
 typedef std::unique_ptr<ZipEntry> EntryPtr;

@@ -95,7 +95,6 @@ Status EntryStream::Reset(int level) {
     m_expectedCrc = 0;
     m_declaredSize = 0;
     m_checkCrc = true;
-    m_computeCrc = true;
     m_inputEnded = false;
     m_streamEnded = false;
     m_authChecked = false;

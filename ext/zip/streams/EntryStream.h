@@ -33,7 +33,6 @@ struct EntryReadPlan {
 
 struct EntryWritePlan {
     bool deflated = false;
-    bool computeCrc = true;
     Cipher cipher = Cipher::None;
     uint8_t aesStrength = 0;
     uint32_t dosTime = 0;
@@ -59,7 +58,8 @@ class EntryStream final : public ByteStream {
 
     Status BeginRead(ByteStream* source, const EntryReadPlan& plan, const SecretBytes& password);
     Status BeginWrite(ByteStream* output, const EntryWritePlan& plan, const SecretBytes& password);
-    // After reading: kOk when the caller stopped early or all checks passed.
+    // After reading: kOk when the caller stopped before the declared size or all checks passed.
+    // A caller that took exactly the declared size is checked too: the data must end there.
     Status EndRead();
     // Finishes the compressed data; the authentication code (AES) is in `written`, not yet written.
     Status EndWrite(WrittenData* written);
@@ -86,6 +86,7 @@ class EntryStream final : public ByteStream {
     int32_t FillInput(uint8_t* buffer, uint32_t capacity);
     void VerifyAuthCode();
     int32_t Fail(Status status);
+    Status FinishAtDeclaredSize();
     Status WriteStored(const uint8_t* data, uint32_t count);
     Status WriteDeflated(const uint8_t* data, uint32_t count, int flush);
     Status EmitPacked(uint8_t* data, uint32_t count);
@@ -111,7 +112,6 @@ class EntryStream final : public ByteStream {
     uint32_t m_expectedCrc = 0;
     uint32_t m_declaredSize = 0;
     bool m_checkCrc = true;
-    bool m_computeCrc = true;
     bool m_inputEnded = false;
     bool m_streamEnded = false;
     bool m_authChecked = false;

@@ -132,11 +132,25 @@ int32_t EntryStream::ReadInflated(uint8_t* out, uint32_t count) {
     return static_cast<int32_t>(produced);
 }
 
+Status EntryStream::FinishAtDeclaredSize() {
+    // Stored bytes beyond the declared size are damage, as they are to a reader that goes on.
+    if (!m_zlib) return ZIP_E_STRUCTURE;
+    // One step more with a byte of room proves that the deflate data ends here.
+    uint8_t spill = 0;
+    if (ReadInflated(&spill, 1) != 0) return m_error != kOk ? m_error : ZIP_E_STRUCTURE;
+    return m_streamEnded ? kOk : ZIP_E_STRUCTURE;
+}
+
 Status EntryStream::EndRead() {
     if (m_detached) return kErrReadFault;
     if (m_folder) return kOk;
     if (m_error != kOk) return m_error;
-    const bool complete = m_zlib ? (m_streamEnded || m_inputEnded) : (m_packed == 0 || m_inputEnded);
+    bool complete = m_zlib ? (m_streamEnded || m_inputEnded) : (m_packed == 0 || m_inputEnded);
+    // A caller that took the whole declared size and stopped still gets the entry checked.
+    if (!complete && m_count == m_declaredSize) {
+        ZIP_RETURN_IF_FAILED(FinishAtDeclaredSize());
+        complete = true;
+    }
     if (!complete) return kOk;
     if (m_zlib ? !m_streamEnded : m_packed > 0) return ZIP_E_STRUCTURE;
     if (m_cipher.Kind() == Cipher::Aes && !m_authChecked) {

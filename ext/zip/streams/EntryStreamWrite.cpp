@@ -10,7 +10,6 @@ namespace zip {
 
 Status EntryStream::BeginWrite(ByteStream* output, const EntryWritePlan& plan, const SecretBytes& password) {
     m_io = output;
-    m_computeCrc = plan.computeCrc;
     if (m_zlib) {
         m_zlib->next_out = m_buffer.get();
         m_zlib->avail_out = m_bufferSize;
@@ -82,7 +81,7 @@ uint32_t EntryStream::Write(const void* buffer, uint32_t count, Status* error) {
         status = m_error;
     if (status == kOk && count > 0) {
         const auto* data = static_cast<const uint8_t*>(buffer);
-        if (m_computeCrc) m_crc = Crc32Update(m_crc, data, count);
+        m_crc = Crc32Update(m_crc, data, count);
         status = m_zlib ? WriteDeflated(data, count, Z_NO_FLUSH) : WriteStored(data, count);
         if (status == kOk) m_count += count;
     }

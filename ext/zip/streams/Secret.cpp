@@ -17,22 +17,21 @@ void SecretBytes::Assign(const uint8_t* bytes, size_t size) {
     if (size) memcpy(m_bytes.data(), bytes, size);
 }
 
-bool SecretBytes::AssignPassword(const wchar_t* password) {
+bool SecretBytes::AssignUtf8(const wchar_t* password) {
+    return AssignInCodePage(password, CP_UTF8);
+}
+
+bool SecretBytes::AssignInCodePage(const wchar_t* password, uint32_t codePage) {
     Wipe();
     if (!password || !*password) return true;
     const int length = static_cast<int>(wcslen(password));
-    // A character without a form in the ANSI code page would become '?', and different passwords
-    // would make the same key: such passwords are taken as UTF-8 instead.
-    UINT codePage = CP_ACP;
-    DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL lossy = FALSE;
-    int size = WideCharToMultiByte(codePage, flags, password, length, nullptr, 0, nullptr, &lossy);
-    if (size <= 0 || lossy) {
-        codePage = CP_UTF8;
-        flags = 0;
-        size = WideCharToMultiByte(codePage, flags, password, length, nullptr, 0, nullptr, nullptr);
-    }
-    if (size <= 0) return false;
+    const int size =
+        WideCharToMultiByte(codePage, flags, password, length, nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
+    // A character without a form would become '?': different passwords, one key.
+    if (size <= 0 || lossy) return false;
     m_bytes.resize(static_cast<size_t>(size));
     WideCharToMultiByte(codePage, flags, password, length, reinterpret_cast<char*>(m_bytes.data()), size,
                         nullptr, nullptr);

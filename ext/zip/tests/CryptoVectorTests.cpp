@@ -133,7 +133,7 @@ TEST(Sha1, HashesTheRfc3174Vectors) {
     });
 }
 
-TEST(HmacSha1, AuthenticatesTheRfc2202Vectors) {
+TEST(HmacSha1, AuthenticatesTheRfc2202VectorsOnEveryPath) {
     const struct {
         std::vector<uint8_t> key;
         std::vector<uint8_t> data;
@@ -150,20 +150,22 @@ TEST(HmacSha1, AuthenticatesTheRfc2202Vectors) {
         {Repeat(0xaa, 80), Text("Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data"),
          "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
     };
-    for (const auto& v : vectors) {
-        HmacSha1 hmac;
-        hmac.SetKey(v.key.data(), v.key.size());
-        uint8_t mac[20];
-        // Twice with one key: Final must leave the key ready for the next message.
-        for (int round = 0; round < 2; ++round) {
-            hmac.Update(v.data.data(), v.data.size());
-            hmac.Final(mac);
-            EXPECT_EQ(ToHex(mac, 20), v.mac) << "round " << round;
+    ForEachPath(Sha1::HardwareAvailable(), Sha1::UseHardware, [&] {
+        for (const auto& v : vectors) {
+            HmacSha1 hmac;
+            hmac.SetKey(v.key.data(), v.key.size());
+            uint8_t mac[20];
+            // Twice with one key: Final must leave the key ready for the next message.
+            for (int round = 0; round < 2; ++round) {
+                hmac.Update(v.data.data(), v.data.size());
+                hmac.Final(mac);
+                EXPECT_EQ(ToHex(mac, 20), v.mac) << "round " << round;
+            }
         }
-    }
+    });
 }
 
-TEST(Pbkdf2, DerivesTheRfc6070Vectors) {
+TEST(Pbkdf2, DerivesTheRfc6070VectorsOnEveryPath) {
     const struct {
         std::string password;
         std::string salt;
@@ -177,14 +179,17 @@ TEST(Pbkdf2, DerivesTheRfc6070Vectors) {
          "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
         {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, "56fa6aa75548099dcc37d7f03425e0c3"},
     };
-    for (const auto& v : vectors) {
-        const size_t length = strlen(v.key) / 2;
-        std::vector<uint8_t> key(length);
-        Pbkdf2HmacSha1(reinterpret_cast<const uint8_t*>(v.password.data()), v.password.size(),
-                       reinterpret_cast<const uint8_t*>(v.salt.data()), v.salt.size(), v.iterations,
-                       key.data(), length);
-        EXPECT_EQ(ToHex(key.data(), length), v.key) << v.password << " " << v.iterations;
-    }
+    // PBKDF2 restarts the block function from keyed states: both paths must agree on them.
+    ForEachPath(Sha1::HardwareAvailable(), Sha1::UseHardware, [&] {
+        for (const auto& v : vectors) {
+            const size_t length = strlen(v.key) / 2;
+            std::vector<uint8_t> key(length);
+            Pbkdf2HmacSha1(reinterpret_cast<const uint8_t*>(v.password.data()), v.password.size(),
+                           reinterpret_cast<const uint8_t*>(v.salt.data()), v.salt.size(), v.iterations,
+                           key.data(), length);
+            EXPECT_EQ(ToHex(key.data(), length), v.key) << v.password << " " << v.iterations;
+        }
+    });
 }
 
 TEST(TraditionalCipher, MatchesBytesAnotherImplementationDeciphers) {

@@ -116,6 +116,24 @@ TEST_F(Directory, MakesStoredNamesSafe) {
         {"..", 0, L"Stdin0"},
         {"../", 0, L""}, // the root folder itself
         {"./", 0x10, L""},
+        // Win32 opens a device for these, in any folder and with any extension.
+        {"nul", 0, L"_nul"},
+        {"sub/aux.txt", 0, L"sub\\ sub\\_aux.txt"},
+        {"CON.tar.gz", 0, L"_CON.tar.gz"},
+        {"com1", 0, L"_com1"},
+        {"LPT9.log", 0, L"_LPT9.log"},
+        {"conin$", 0, L"_conin$"},
+        {"CONOUT$.x", 0, L"_CONOUT$.x"},
+        {"nul .txt", 0, L"_nul .txt"},
+        {"prn/x", 0, L"_prn\\ _prn\\x"},
+        {"com10", 0, L"com10"}, // not a device
+        {"console", 0, L"console"},
+        {"nul_", 0, L"nul_"},
+        // Win32 drops trailing dots and spaces, and refuses these characters.
+        {"trail.", 0, L"trail"},
+        {"dir. /x. .", 0, L"dir\\ dir\\x"},
+        {"a<b>c:d\"e|f?g*h", 0, L"a_b_c_d_e_f_g_h"},
+        {"nul...", 0, L"_nul"},
     };
     for (const auto& c : cases) {
         RawEntry entry = StoredEntry(c.stored, "");
@@ -123,6 +141,102 @@ TEST_F(Directory, MakesStoredNamesSafe) {
         ASSERT_EQ(Load(BuildZip({entry})), kOk) << c.stored;
         EXPECT_EQ(Listing(), c.listed) << c.stored;
     }
+}
+
+TEST_F(Directory, GivesEveryPathToOneEntry) {
+    // Names that meet once made safe (or that differ in case only): the first in the directory
+    // keeps the name, later files get a number, later folders (which hold nothing) merge.
+    const struct {
+        std::vector<std::string> stored;
+        const wchar_t* listed;
+    } cases[] = {
+        {{"trail", "trail."}, L"trail trail (2)"},
+        {{"trail.", "trail"}, L"trail trail (2)"},
+        {{"A.txt", "a.txt", "a.TXT "}, L"a (2).txt a (3).TXT A.txt"},
+        {{"x", "x (2)", "x."}, L"x x (2) x (3)"},
+        {{"d/", "D./", "d/f"}, L"d\\ d\\f"},
+        {{"f", "f/g"}, L"f (2) f\\ f\\g"}, // a file cannot be where a folder is
+        {{"s/.profile", "s/.profile."}, L"s\\ s\\.profile s\\.profile (2)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<RawEntry> entries;
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            entries.push_back(
+                StoredEntry(c.stored[i], c.stored[i].back() == '/' ? "" : "data" + std::to_string(i)));
+        ASSERT_EQ(Load(BuildZip(entries)), kOk) << c.stored[0];
+        EXPECT_EQ(Listing(), c.listed) << c.stored[0];
+    }
+    // Each name reads its own entry's data, and a rewrite keeps the stored names.
+    ASSERT_EQ(Load(BuildZip({StoredEntry("trail", "first"), StoredEntry("trail.", "second")})), kOk);
+    std::string data;
+    EXPECT_EQ(ReadEntry(*m_archive, L"trail", &data), kOk);
+    EXPECT_EQ(data, "first");
+    EXPECT_EQ(ReadEntry(*m_archive, L"trail (2)", &data), kOk);
+    EXPECT_EQ(data, "second");
+    ASSERT_EQ(m_archive->Rename(L"trail", L"renamed", 0), kOk);
+    const Bytes file = m_driver.Get(kPath);
+    EXPECT_NE(std::string(file.begin(), file.end()).find("trail."), std::string::npos);
+    EXPECT_EQ(Listing(), L"renamed trail"); // read again: nothing meets any more
+}
+
+TEST_F(Directory, RefusesRecordsThatShareLocalData) {
+    // Each record's local data is [offset, offset + 30 + packed size) at least; records may touch
+    // but not overlap. 300 records on one local header would be copied 300 times at a commit.
+    const int64_t afterA = 30 + 5 + 5; // header, name, data
+    const struct {
+        const char* what;
+        std::vector<int64_t> offsets; // -1: where BuildZip puts it
+        std::vector<std::string> contents;
+        Status status;
+    } cases[] = {
+        {"apart", {-1, -1}, {"alpha", "bravo"}, kOk},
+        {"empty entries apart", {-1, -1}, {"", ""}, kOk},
+        {"the same local header", {0, 0}, {"alpha", "alpha"}, ZIP_E_STRUCTURE},
+        {"empty entries on one header", {0, 0}, {"", ""}, ZIP_E_STRUCTURE},
+        {"inside the other's data", {-1, 32}, {"alpha", "x"}, ZIP_E_STRUCTURE},
+        {"right after the other's data", {-1, afterA}, {"alpha", "bravo"}, kOk},
+    };
+    for (const auto& c : cases) {
+        std::vector<RawEntry> entries;
+        for (size_t i = 0; i < c.offsets.size(); ++i) {
+            entries.push_back(StoredEntry(i == 0 ? "a.txt" : "b.txt", c.contents[i]));
+            entries.back().storedOffset = c.offsets[i];
+        }
+        EXPECT_EQ(Load(BuildZip(entries)), c.status) << c.what;
+    }
+    std::vector<RawEntry> many;
+    for (int i = 0; i < 300; ++i) {
+        many.push_back(StoredEntry("copy" + std::to_string(i), std::string(100000, 'm')));
+        many.back().storedOffset = 0;
+    }
+    EXPECT_EQ(Load(BuildZip(many)), ZIP_E_STRUCTURE);
+}
+
+TEST_F(Directory, BoundsTheFoldersItMakesUp) {
+    // Records of deep names that share no folder: each would need its own chain of folders.
+    const auto deepRecords = [](int records, int depth) {
+        std::vector<RawEntry> entries;
+        for (int r = 0; r < records; ++r) {
+            std::string name = "top" + std::to_string(r) + "/";
+            for (int d = 1; d < depth; ++d)
+                name += "d/";
+            entries.push_back(StoredEntry(name + "f", ""));
+        }
+        return BuildZip(entries);
+    };
+    EXPECT_EQ(Load(deepRecords(1, kMaxDepth)), kOk);               // one chain is always fine
+    EXPECT_EQ(Load(deepRecords(60, kMaxDepth)), kOk);              // 3,840 folders for 60 records
+    EXPECT_EQ(Load(deepRecords(100, kMaxDepth)), ZIP_E_STRUCTURE); // 6,400 for 100: too many
+    EXPECT_FALSE(m_archive->IsMounted());
+    // Shared folders cost nothing.
+    std::vector<RawEntry> shared;
+    std::string deep;
+    for (int d = 0; d < kMaxDepth; ++d)
+        deep += "d/";
+    for (int r = 0; r < 3000; ++r)
+        shared.push_back(StoredEntry(deep + std::to_string(r), ""));
+    ASSERT_EQ(Load(BuildZip(shared)), kOk);
+    EXPECT_EQ(m_archive->EntryCount(), 3000u + kMaxDepth);
 }
 
 TEST_F(Directory, BoundsNameLengthAndDepth) {

@@ -1,12 +1,17 @@
 // Entry data through the archive: every method and cipher written and read back, the password
 // checks, and the ways damaged or hostile data is stopped.
+#include "AllocationHook.h"
 #include "archive/ZipArchive.h"
+#include "archive/ZipRecords.h"
+#include "crypto/TraditionalCipher.h"
+#include "crypto/WinZipAes.h"
 #include "streams/BufferSizing.h"
 #include "support/ArchiveHelpers.h"
 #include "support/CipherEntries.h"
 #include "support/MemoryDriver.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 using namespace zip;
 using namespace ziptest;
@@ -255,6 +260,203 @@ TEST_F(EntryStreams, ReusesOneDeflaterAcrossAnUpdate) {
         std::string data;
         EXPECT_EQ(ReadEntry(*m_archive, L"f" + std::to_wstring(i), &data), kOk);
         EXPECT_TRUE(data == Sample(30000 + i)) << i;
+    }
+}
+
+// Reads exactly `size` bytes, then closes: the status of closing.
+Status ReadExactly(ZipArchive& archive, const wchar_t* name, uint32_t size, const wchar_t* password) {
+    ByteStream* stream = nullptr;
+    ZIP_RETURN_IF_FAILED(archive.Open(name, kOpenExisting, nullptr, password, &stream));
+    std::string buffer(size, '\0');
+    uint32_t done = 0;
+    while (done < size) {
+        const int32_t got = stream->Read(buffer.data() + done, size - done);
+        if (got <= 0) break;
+        done += static_cast<uint32_t>(got);
+    }
+    const Status closed = archive.CloseStream(stream);
+    return done == size ? closed : kErrReadFault;
+}
+
+// Where the data of the local record at `header` starts.
+size_t DataStart(const std::string& file, size_t header) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data()) + header;
+    return header + 30 + Get16(bytes + 26) + Get16(bytes + 28);
+}
+
+std::vector<size_t> LocalHeaders(const std::string& file) {
+    std::vector<size_t> found;
+    for (size_t at = file.find("PK\3\4"); at != std::string::npos; at = file.find("PK\3\4", at + 1))
+        found.push_back(at);
+    return found;
+}
+
+TEST_F(EntryStreams, ChecksAReaderThatStopsAtTheDeclaredSize) {
+    // A reader that takes exactly the declared size and stops has seen every byte it will get:
+    // the entry is checked then, not only when a read finds the end.
+    const std::string content = Sample(20000);
+    const std::string half = content.substr(0, 10000);
+    RawEntry deflatedBadCrc = DeflatedEntry("deflated-crc.bin", content);
+    deflatedBadCrc.crc ^= 1;
+    RawEntry deflatedLonger = DeflatedEntry("deflated-longer.bin", content);
+    deflatedLonger.size = 10000;
+    deflatedLonger.crc = Crc(half);
+    RawEntry storedBadCrc = StoredEntry("stored-crc.bin", content);
+    storedBadCrc.crc ^= 1;
+    RawEntry storedLonger = StoredEntry("stored-longer.bin", content);
+    storedLonger.size = 10000;
+    storedLonger.crc = Crc(half);
+    RawEntry aesBadCrc = AesEntry("aes-crc.bin", content, "pw", 1, 1, true);
+    aesBadCrc.crc ^= 1;
+    ASSERT_EQ(Load(BuildZip({DeflatedEntry("deflated.bin", content), StoredEntry("stored.bin", content),
+                             AesEntry("aes.bin", content, "pw", 2, 1, true), deflatedBadCrc, deflatedLonger,
+                             storedBadCrc, storedLonger, aesBadCrc, DeflatedEntry("empty.bin", "")})),
+              kOk);
+    const struct {
+        const wchar_t* name;
+        uint32_t size;
+        Status status;
+    } cases[] = {
+        {L"deflated.bin", 20000, kOk},
+        {L"stored.bin", 20000, kOk},
+        {L"aes.bin", 20000, kOk},
+        {L"empty.bin", 0, kOk},
+        {L"deflated-crc.bin", 20000, ZIP_E_STRUCTURE},
+        {L"deflated-longer.bin", 10000, ZIP_E_STRUCTURE},
+        {L"stored-crc.bin", 20000, ZIP_E_STRUCTURE},
+        {L"stored-longer.bin", 10000, ZIP_E_STRUCTURE},
+        {L"aes-crc.bin", 20000, ZIP_E_STRUCTURE},
+        {L"deflated-crc.bin", 19999, kOk}, // stopped early: nothing to check yet
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadExactly(*m_archive, c.name, c.size, L"pw"), c.status) << c.name << " " << c.size;
+}
+
+TEST_F(EntryStreams, TakesNonAsciiPasswordsAsTheOtherToolsDo) {
+    // AES keys come from the UTF-8 bytes; the traditional cipher from whatever bytes the writer
+    // had: the archive's code page (OEM 437 here) or UTF-8.
+    const std::string content = Sample(3000);
+    const std::wstring password = L"p\u00e4ssw\u00f6rd";
+    const std::string oem = "p\x84ssw\x94rd", utf8 = "p\xc3\xa4ssw\xc3\xb6rd", ansi = "p\xe4ssw\xf6rd";
+    ASSERT_EQ(Load(BuildZip({TraditionalEntry("t-oem.bin", content, oem, true),
+                             TraditionalEntry("t-utf8.bin", content, utf8, true),
+                             AesEntry("a-utf8.bin", content, utf8, 3, 1, true),
+                             AesEntry("a-ansi.bin", content, ansi, 3, 1, true)})),
+              kOk);
+    const struct {
+        const wchar_t* name;
+        Status status;
+    } reads[] = {
+        {L"t-oem.bin", kOk}, {L"t-utf8.bin", kOk}, {L"a-utf8.bin", kOk}, {L"a-ansi.bin", ZIP_E_BAD_PASSWORD}};
+    for (const auto& c : reads) {
+        std::string data;
+        EXPECT_EQ(ReadEntry(*m_archive, c.name, &data, password.c_str()), c.status) << c.name;
+    }
+
+    // Written: the traditional header opens with the code page's bytes when it has every
+    // character, else with UTF-8; an AES entry's verifier comes from UTF-8.
+    const struct {
+        std::wstring password;
+        bool aes;
+        std::string key;
+    } writes[] = {
+        {password, false, oem},
+        {L"\u5bc6\u7801", false, "\xe5\xaf\x86\xe7\xa0\x81"}, // not in OEM 437
+        {password, true, utf8},
+    };
+    for (const auto& c : writes) {
+        ASSERT_EQ(Load(""), kOk);
+        m_archive->SetAesFlag(c.aes);
+        ASSERT_EQ(AddEntry(*m_archive, L"w.bin", content, c.password.c_str()), kOk);
+        const Bytes bytes = m_driver.Get(kPath);
+        const std::string file(bytes.begin(), bytes.end());
+        const auto* key = reinterpret_cast<const uint8_t*>(c.key.data());
+        uint8_t header[16];
+        memcpy(header, file.data() + DataStart(file, 0), sizeof(header));
+        if (c.aes) {
+            WinZipAes aes;
+            uint8_t verifier[2];
+            ASSERT_TRUE(aes.Init(1, key, c.key.size(), header, verifier));
+            EXPECT_EQ(memcmp(verifier, header + 8, 2), 0) << c.key;
+        } else {
+            TraditionalCipher cipher;
+            cipher.Init(key, c.key.size());
+            cipher.Decrypt(header, 12);
+            EXPECT_EQ(header[11], static_cast<uint8_t>(kSomeDosTime >> 8)) << c.key;
+        }
+        std::string data;
+        EXPECT_EQ(ReadEntry(*m_archive, L"w.bin", &data, c.password.c_str()), kOk);
+    }
+
+    // A lone surrogate has no UTF-8 form: as U+FFFD it would share a key with other passwords.
+    ASSERT_EQ(Load(BuildZip({TraditionalEntry("t.bin", content, utf8, true)})), kOk);
+    for (bool aes : {false, true}) {
+        m_archive->SetAesFlag(aes);
+        EXPECT_EQ(AddEntry(*m_archive, L"s.bin", content, L"\xd800x"), ZIP_E_BAD_PASSWORD) << aes;
+    }
+    std::string data;
+    EXPECT_EQ(ReadEntry(*m_archive, L"t.bin", &data, L"\xd800x"), ZIP_E_BAD_PASSWORD);
+}
+
+TEST_F(EntryStreams, StoresTheCrcEvenWhenAskedNotTo) {
+    ASSERT_EQ(Load(""), kOk);
+    const std::string content = Sample(5000);
+    ByteStream* stream = nullptr;
+    EntryInfo info;
+    ASSERT_EQ(m_archive->Open(L"x.bin", kOpenCreateNew | kOpenWrite | kOpenNoCrc, &info, nullptr, &stream),
+              kOk);
+    Status error = kOk;
+    ASSERT_EQ(stream->Write(content.data(), 5000, &error), 5000u);
+    ASSERT_EQ(m_archive->CloseStream(stream), kOk);
+    const Bytes bytes = m_driver.Get(kPath);
+    const std::string file(bytes.begin(), bytes.end());
+    EXPECT_EQ(Get32(reinterpret_cast<const uint8_t*>(file.data()) + file.find("PK\1\2") + 16), Crc(content));
+    ASSERT_EQ(Remount(), kOk);
+    std::string data;
+    EXPECT_EQ(ReadEntry(*m_archive, L"x.bin", &data), kOk);
+}
+
+TEST_F(EntryStreams, KeepsTheDeflaterAfterAnEntryWasRead) {
+    // A read during an update must not take the place of the deflater that the update's
+    // entries share: each new deflater costs a stream buffer (and zlib's state).
+    ASSERT_EQ(Load(BuildZip({DeflatedEntry("r.txt", Sample(5000))})), kOk);
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    std::string data;
+    ASSERT_EQ(ReadEntry(*m_archive, L"r.txt", &data), kOk);
+    const std::wstring names[] = {L"a", L"b", L"c"};
+    const std::string content = Sample(4000);
+    CountAllocations(kSmallStreamBuffer);
+    for (const std::wstring& name : names)
+        ASSERT_EQ(AddEntry(*m_archive, name, content), kOk);
+    const int64_t buffers = CountedAllocations();
+    CountAllocations(0);
+    EXPECT_EQ(buffers, 1);
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(ReadEntry(*m_archive, L"c", &data), kOk);
+}
+
+TEST_F(EntryStreams, MakesEveryCipherHeaderAfresh) {
+    // Two writes of one entry with one password and one time: a constant or clock-based source
+    // would give equal salts or headers.
+    for (bool aes : {false, true}) {
+        ASSERT_EQ(Load(""), kOk);
+        m_archive->SetAesFlag(aes);
+        ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+        ASSERT_EQ(AddEntry(*m_archive, L"one", "same", L"pw"), kOk);
+        ASSERT_EQ(AddEntry(*m_archive, L"two", "same", L"pw"), kOk);
+        ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+        const Bytes bytes = m_driver.Get(kPath);
+        const std::string file(bytes.begin(), bytes.end());
+        const std::vector<size_t> headers = LocalHeaders(file);
+        ASSERT_EQ(headers.size(), 2u);
+        const size_t length = aes ? 8 : 12; // the salt; the whole enciphered header
+        EXPECT_NE(file.substr(DataStart(file, headers[0]), length),
+                  file.substr(DataStart(file, headers[1]), length))
+            << aes;
+        // AES entries need version 5.1 to be extracted, in both headers.
+        const auto* raw = reinterpret_cast<const uint8_t*>(file.data());
+        EXPECT_EQ(Get16(raw + headers[0] + 4), aes ? 51 : 20);
+        EXPECT_EQ(Get16(raw + file.find("PK\1\2") + 6), aes ? 51 : 20);
     }
 }
 

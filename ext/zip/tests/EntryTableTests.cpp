@@ -1,7 +1,9 @@
 // The table's order, its lookups, the folders it makes up for and their ids.
+#include "AllocationHook.h"
 #include "archive/EntryTable.h"
 
 #include <gtest/gtest.h>
+#include <new>
 
 using namespace zip;
 
@@ -125,7 +127,7 @@ TEST(FolderSynthesis, AddsEveryMissingLevelOnce) {
     };
     for (const auto& c : cases) {
         EntryTable table = Table(c.names);
-        table.SynthesizeFolders(0x12345678);
+        ASSERT_EQ(table.SynthesizeFolders(0x12345678, 100), kOk);
         EXPECT_EQ(Names(table), c.expected);
         for (size_t i = 0; i < table.Size(); ++i) {
             const ZipEntry& entry = table.At(i);
@@ -137,6 +139,36 @@ TEST(FolderSynthesis, AddsEveryMissingLevelOnce) {
     }
 }
 
+TEST(FolderSynthesis, StopsAtItsLimitWithoutChangingTheTable) {
+    // Three levels are missing; a limit of two refuses, a limit of three makes them.
+    EntryTable table = Table({L"a\\b\\c\\d.txt", L"z.txt"});
+    EXPECT_EQ(table.SynthesizeFolders(0, 2), ZIP_E_STRUCTURE);
+    EXPECT_EQ(Names(table), L"a\\b\\c\\d.txt z.txt");
+    EXPECT_EQ(table.SynthesizeFolders(0, 3), kOk);
+    EXPECT_EQ(Names(table), L"a\\* a\\b\\* a\\b\\c\\* a\\b\\c\\d.txt z.txt");
+}
+
+TEST(FolderSynthesis, LeavesTheTableWholeWhenAnAllocationFails) {
+    for (int64_t n = 0; n < 1000; ++n) {
+        EntryTable table = Table({L"a\\b\\c.txt", L"a\\d.txt", L"x\\y\\z.txt"});
+        const std::wstring before = Names(table);
+        ziptest::FailAllocation(n);
+        bool threw = false;
+        try {
+            table.SynthesizeFolders(0, 100);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        if (!ziptest::AllocationFailed()) {
+            EXPECT_EQ(Names(table), L"a\\* a\\b\\* a\\b\\c.txt a\\d.txt x\\* x\\y\\* x\\y\\z.txt");
+            return;
+        }
+        EXPECT_TRUE(threw) << n;
+        EXPECT_EQ(Names(table), before) << n; // no entry lost, none half-moved
+    }
+    FAIL() << "never ran through";
+}
+
 TEST(FolderIds, AreTheSmallestChildIdMinusOne) {
     EntryTable table;
     table.Append(Entry(L"a\\b\\c.txt", 200));
@@ -145,7 +177,7 @@ TEST(FolderIds, AreTheSmallestChildIdMinusOne) {
     table.Append(Entry(L"p\\q\\", 400));
     table.Append(Entry(L"z.txt", 500));
     table.Sort();
-    table.SynthesizeFolders(0);
+    ASSERT_EQ(table.SynthesizeFolders(0, 100), kOk);
     table.EnsureFolderIds();
     const struct {
         const wchar_t* name;

@@ -89,4 +89,35 @@ TEST(PlainFiles, AReadOnlyArchiveStaysAsItWas) {
     SetFileAttributesW(device.Host(kArchive).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST(PlainFiles, RefusesAnArchiveLargerThan4GiB) {
+    // A valid archive at the start of a sparse file of 5 GiB and a byte: a size reported in 32
+    // bits would find that archive's end record and a commit would replace the whole file with it.
+    testing_support::TempDevice device;
+    device.WriteFile(kArchive, "");
+    PlainFileDriver files;
+    {
+        ZipArchive archive(kArchive, &files);
+        ASSERT_EQ(archive.Mount(), kOk);
+        ASSERT_EQ(AddEntry(archive, L"small.txt", "small"), kOk);
+    }
+    const std::wstring host = device.Host(kArchive);
+    {
+        HANDLE file = CreateFileW(host.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER at;
+        at.QuadPart = 5LL << 30;
+        DWORD written = 0;
+        const bool extended = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+                              WriteFile(file, "!", 1, &written, nullptr) && written == 1;
+        CloseHandle(file);
+        ASSERT_TRUE(extended);
+    }
+    ZipArchive archive(kArchive, &files);
+    EXPECT_EQ(archive.Mount(), kErrFileTooLarge);
+    EXPECT_FALSE(archive.IsMounted());
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW(host.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, (5ULL << 30) + 1);
+}
+
 } // namespace

@@ -5,63 +5,19 @@
 #include "archive/ZipRecords.h"
 #include "support/ArchiveHelpers.h"
 #include "support/MemoryDriver.h"
+#include "support/UpdateFixture.h"
 #include "support/ZipBuilder.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace zip;
 using namespace ziptest;
 
 namespace {
 
-const wchar_t kPath[] = L"\\dir\\t.zip";
-
-class Transactions : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_EQ(Load(BuildStandard()), kOk); }
-
-    static std::string BuildStandard() {
-        ArchiveShape shape;
-        shape.comment = "kept comment";
-        return BuildZip({StoredEntry("docs/", ""), DeflatedEntry("docs/a.txt", std::string(3000, 'a')),
-                         StoredEntry("docs/b.txt", "bee"), DeflatedEntry("top.txt", "top level")},
-                        shape);
-    }
-    Status Load(const std::string& bytes) {
-        m_archive.reset();
-        m_driver.Put(kPath, bytes);
-        return Remount();
-    }
-    Status Remount() {
-        m_archive = std::make_unique<ZipArchive>(kPath, &m_driver);
-        return m_archive->Mount();
-    }
-    std::string File() const {
-        const Bytes bytes = m_driver.Get(kPath);
-        return std::string(bytes.begin(), bytes.end());
-    }
-    // Names, sizes, times and ids: everything a caller can observe of the table.
-    std::string Snapshot() {
-        std::string all;
-        for (const std::wstring& name : ListAll(*m_archive)) {
-            EntryInfo info;
-            m_archive->GetInfo(name.c_str(), nullptr, &info);
-            all += Narrow(name) + ":" + std::to_string(info.size) + ":" + std::to_string(info.dosTime) + ":" +
-                   std::to_string(info.id) + " ";
-        }
-        return all;
-    }
-    static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-    bool NoTemporaryFiles() const { return m_driver.Matching(L"\\dir\\VEXP").empty(); }
-    std::string Content(const std::wstring& name) {
-        std::string data;
-        return ReadEntry(*m_archive, name, &data) == kOk ? data : "<unreadable>";
-    }
-
-    MemoryDriver m_driver;
-    std::unique_ptr<ZipArchive> m_archive;
-};
+class Transactions : public UpdateFixture {};
 
 TEST_F(Transactions, NestedUpdatesCommitOnceAtTheOutermostLevel) {
     ASSERT_EQ(m_archive->BeginUpdate(), kOk);
@@ -135,15 +91,58 @@ TEST_F(Transactions, EveryFailureDuringACommitLeavesTheOldArchive) {
     EXPECT_TRUE(succeeded);
 }
 
-TEST_F(Transactions, AFailedReplacementLeavesTheOldArchive) {
-    const std::string before = Snapshot();
+TEST_F(Transactions, RefusesTheCreationBeyondTheRecordLimit) {
+    // 65,535 records is the most an archive without 64-bit records holds. A folder with entries
+    // below it takes no record; an empty one does until something goes into it.
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 65532; ++i)
+        entries.push_back(StoredEntry("n" + std::to_string(i), ""));
+    entries.push_back(StoredEntry("full/", ""));
+    entries.push_back(StoredEntry("full/x", ""));
+    entries.push_back(StoredEntry("empty/", ""));
+    ASSERT_EQ(Load(BuildZip(entries)), kOk); // 65,534 records once full/ is implied
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    EXPECT_EQ(AddEntry(*m_archive, L"one.txt", "1"), kOk);
+    EXPECT_EQ(AddEntry(*m_archive, L"two.txt", "2"), kErrFileTooLarge);
+    EXPECT_EQ(AddFolder(*m_archive, L"folder"), kErrFileTooLarge);
+    EXPECT_EQ(AddEntry(*m_archive, L"full\\y", "y"), kErrFileTooLarge);
+    EXPECT_EQ(AddEntry(*m_archive, L"empty\\in.txt", "in"), kOk); // empty\ loses its record
+    // A refused creation does not fail the update.
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Content(L"one.txt"), "1");
+    EXPECT_EQ(Content(L"empty\\in.txt"), "in");
     const std::string file = File();
-    m_driver.failReplace = true;
-    EXPECT_EQ(m_archive->Delete(L"top.txt"), 5u);
-    EXPECT_EQ(File(), file);
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(NoTemporaryFiles());
+    EXPECT_EQ(Get16(reinterpret_cast<const uint8_t*>(file.data()) + file.rfind("PK\5\6") + 10), 65535);
+}
+
+TEST_F(Transactions, IdsStayUniqueDuringAnUpdate) {
+    // New entries sit at offsets of the temporary file, which the old entries' ids also use.
+    ASSERT_EQ(Load(BuildZip({StoredEntry("a.txt", "x"), StoredEntry("d/b.txt", "y")})), kOk);
+    m_archive->SetCompressionLevel(0);
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"c.txt", "z"), kOk); // same sizes as a.txt, first in the file
+    ASSERT_EQ(AddEntry(*m_archive, L"d\\e.txt", "w"), kOk);
+    ASSERT_EQ(AddFolder(*m_archive, L"g"), kOk);
+    std::set<uint32_t> ids;
+    const std::vector<std::wstring> names = ListAll(*m_archive);
+    for (const std::wstring& name : names) {
+        EntryInfo info;
+        ASSERT_EQ(m_archive->GetInfo(name.c_str(), nullptr, &info), kOk);
+        ids.insert(info.id);
+    }
+    EXPECT_EQ(ids.size(), names.size()) << Snapshot();
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+}
+
+TEST_F(Transactions, AFolderPathNeverNamesAFile) {
+    EXPECT_EQ(m_archive->Delete(L"top.txt\\"), ZIP_E_KIND_MISMATCH);
+    EXPECT_EQ(m_archive->Rename(L"top.txt\\", L"x", 0), ZIP_E_KIND_MISMATCH);
     EXPECT_EQ(Content(L"top.txt"), "top level");
+    ASSERT_EQ(AddFolder(*m_archive, L"empty"), kOk);
+    EXPECT_EQ(m_archive->Rename(L"empty\\", L"vacant", 0), kOk);
+    EXPECT_EQ(m_archive->Delete(L"vacant\\"), kOk);
+    EXPECT_EQ(m_archive->Delete(L"docs\\"), kErrFolderNotEmpty);
 }
 
 TEST_F(Transactions, ANegativeProgressAnswerStopsTheCommit) {
@@ -181,19 +180,6 @@ TEST_F(Transactions, ReportsProgressThroughBothPasses) {
     EXPECT_EQ(seen, (std::vector<int>{12, 25, 37, 50, 62, 75, 87, 100, -1}));
 }
 
-TEST_F(Transactions, NeedsAFreeTemporaryName) {
-    for (int i = 0; i < 100; ++i) {
-        wchar_t name[32];
-        swprintf(name, 32, L"\\dir\\VEXP%03d.zip", i);
-        m_driver.Put(name, "taken");
-    }
-    EXPECT_EQ(m_archive->BeginUpdate(), kErrBadName);
-    EXPECT_EQ(m_archive->Delete(L"top.txt"), kErrBadName);
-    m_driver.Delete(L"\\dir\\VEXP042.zip");
-    EXPECT_EQ(m_archive->Delete(L"top.txt"), kOk);
-    EXPECT_FALSE(m_driver.Has(L"\\dir\\VEXP042.zip"));
-}
-
 TEST_F(Transactions, RefusesConflictingChanges) {
     const struct {
         const char* what;
@@ -216,6 +202,16 @@ TEST_F(Transactions, RefusesConflictingChanges) {
          ZIP_E_KIND_MISMATCH},
         {"create an unsafe name", [](ZipArchive& a) { return AddEntry(a, L"..\\x.txt", "x"); }, kErrBadName},
         {"create with a colon", [](ZipArchive& a) { return AddEntry(a, L"x:y", "x"); }, kErrBadName},
+        // Names Win32 would take for a device or for another name.
+        {"create a device", [](ZipArchive& a) { return AddEntry(a, L"docs\\NUL.txt", "x"); }, kErrBadName},
+        {"create a folder of a device", [](ZipArchive& a) { return AddFolder(a, L"com7"); }, kErrBadName},
+        {"create with a trailing dot", [](ZipArchive& a) { return AddEntry(a, L"top.txt.", "x"); },
+         kErrBadName},
+        {"create with a trailing space", [](ZipArchive& a) { return AddFolder(a, L"docs "); }, kErrBadName},
+        {"create with a wildcard", [](ZipArchive& a) { return AddEntry(a, L"a*b", "x"); }, kErrBadName},
+        {"rename to a device", [](ZipArchive& a) { return a.Rename(L"top.txt", L"conout$", 0); },
+         kErrBadName},
+        {"rename with a quote", [](ZipArchive& a) { return a.Rename(L"docs", L"\"docs\"", 0); }, kErrBadName},
         {"create nothing", [](ZipArchive& a) { return AddEntry(a, L"", "x"); }, ZIP_E_EMPTY_NAME},
     };
     const std::string before = Snapshot();
@@ -300,9 +296,20 @@ TEST_F(Transactions, KeepsWhatItDoesNotChange) {
     streamed.descriptorSignature = false;
     RawEntry extra = StoredEntry("c_extra.txt", "e");
     extra.extra = std::string("\x55\x54\x05\x00\x01\x02\x03\x04\x05", 9);
+    // Descriptors with 8-byte sizes (zip64 block in the local header), with and without signature,
+    // and a 12-byte one whose CRC field looks like the signature.
+    RawEntry zip64 = DeflatedEntry("d_zip64.txt", std::string(3000, 'z'));
+    zip64.descriptor = zip64.zip64Descriptor = true;
+    RawEntry zip64Bare = zip64;
+    zip64Bare.name = "e_zip64_bare.txt";
+    zip64Bare.descriptorSignature = false;
+    RawEntry lookalike = StoredEntry("b_x_lookalike.bin", "crc");
+    lookalike.crc = 0x08074B50; // stored as given: only copied here, never read
+    lookalike.descriptor = true;
+    lookalike.descriptorSignature = false;
     ArchiveShape shape;
     shape.comment = "the comment";
-    const std::string original = BuildZip({odd, streamed, extra}, shape);
+    const std::string original = BuildZip({odd, streamed, lookalike, extra, zip64, zip64Bare}, shape);
     ASSERT_EQ(Load(original), kOk);
     ASSERT_EQ(AddEntry(*m_archive, L"added.txt", "added"), kOk);
     const std::string file = File();
@@ -313,6 +320,8 @@ TEST_F(Transactions, KeepsWhatItDoesNotChange) {
     EXPECT_EQ(file.find("a_odd\xef\xbf\xbd"), std::string::npos);
     ASSERT_EQ(Remount(), kOk);
     EXPECT_EQ(Content(L"b_streamed.txt"), std::string(2000, 's'));
+    EXPECT_EQ(Content(L"d_zip64.txt"), std::string(3000, 'z'));
+    EXPECT_EQ(Content(L"e_zip64_bare.txt"), std::string(3000, 'z'));
     EXPECT_EQ(m_archive->Comment().size(), shape.comment.size());
 }
 
@@ -327,7 +336,7 @@ TEST_F(Transactions, CopiesPrefixedArchivesFromTheRightOffsets) {
 
 TEST_F(Transactions, NeverCopiesWhatIsNoLocalHeader) {
     RawEntry wrong = StoredEntry("wrong.txt", "w");
-    wrong.storedOffset = 3; // points into the middle of the first entry
+    wrong.storedOffset = 41; // one byte into its own local header, which a.txt ends before
     const std::string file = BuildZip({StoredEntry("a.txt", "alpha"), wrong});
     ASSERT_EQ(Load(file), kOk);
     EXPECT_EQ(AddEntry(*m_archive, L"new.txt", "n"), ZIP_E_STRUCTURE);

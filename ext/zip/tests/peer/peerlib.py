@@ -23,18 +23,19 @@ def windows_path(path):
     return 'Z:' + os.path.abspath(path).replace('/', '\\')
 
 
-def run(command, cwd=None, input=None, check=True):
-    result = subprocess.run(command, cwd=cwd, input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def run(command, cwd=None, input=None, check=True, env=None):
+    result = subprocess.run(command, cwd=cwd, input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     if check and result.returncode != 0:
-        raise AssertionError('%s failed (%d):\n%s\n%s' % (' '.join(command), result.returncode,
+        printable = [c.decode(errors='replace') if isinstance(c, bytes) else c for c in command]
+        raise AssertionError('%s failed (%d):\n%s\n%s' % (' '.join(printable), result.returncode,
                                                           result.stdout.decode(errors='replace'),
                                                           result.stderr.decode(errors='replace')))
     return result
 
 
-def driver(*arguments, check=True):
+def driver(*arguments, check=True, env=None):
     """Runs zipdrv; archive and folder arguments are converted to Windows paths by the caller."""
-    return run([WINE, DRIVER] + list(arguments), check=check)
+    return run([WINE, DRIVER] + list(arguments), check=check, env=env)
 
 
 def make_corpus(root, unicode_names=False, seed=7):

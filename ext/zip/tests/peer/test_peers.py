@@ -272,6 +272,114 @@ class PeersReadWhatWeWrite(PeerTestCase):
                 self.assertEqual(peerlib.tree_files(target), self.files)
 
 
+def write_streamed_zip64(path, files):
+    """Streamed entries marked zip64: a zip64 block in each local header and descriptors with
+    8-byte sizes."""
+    with open(path, 'wb') as raw:
+        with zipfile.ZipFile(Unseekable(raw), 'w', zipfile.ZIP_DEFLATED) as archive:
+            for name, data in files.items():
+                with archive.open(name, 'w', force_zip64=True) as entry:
+                    entry.write(data)
+
+
+def central_offsets(path):
+    """The local header offsets the central directory gives, through zipfile."""
+    with zipfile.ZipFile(path) as z:
+        return sorted(info.header_offset for info in z.infolist())
+
+
+class HardCases(PeerTestCase):
+    UTF8 = dict(os.environ, LC_ALL='C.UTF-8')  # Wine and the peers read arguments as UTF-8
+
+    def test_extracts_names_win32_would_misread_as_safe_files(self):
+        # Device names would send data to a device, 'trail.' would land on 'trail'.
+        archive = self.temp.join('names.zip')
+        with zipfile.ZipFile(archive, 'w') as z:
+            for name, data in (('nul', b'1'), ('sub/aux.txt', b'2'), ('trail', b'first'), ('trail.', b'second'),
+                               ('q<u>e"s|t?i*on', b'3'), ('COM1.log', b'4')):
+                z.writestr(name, data)
+        self.extract_with_driver(archive, expected={
+            '_nul': b'1', 'sub/_aux.txt': b'2', 'trail': b'first', 'trail (2)': b'second', 'q_u_e_s_t_i_on': b'3',
+            '_COM1.log': b'4'})
+
+    def test_keeps_a_self_extractor_stub_through_every_change(self):
+        stub = b'MZ' + bytes(range(256)) * 40 + b'#!/bin/sh\nexit 0\n'
+        extra = self.temp.join('extra')
+        os.makedirs(extra)
+        with open(os.path.join(extra, 'added.txt'), 'wb') as f:
+            f.write(b'added\n')
+        plain = self.temp.join('plain.zip')
+        run(['zip', '-q', '-r', plain, '.'], cwd=self.source)
+        for counted in (False, True):
+            with self.subTest(offsets_count_the_stub=counted):
+                archive = self.temp.join('sfx-%s.zip' % counted)
+                with open(archive, 'wb') as out, open(plain, 'rb') as original:
+                    out.write(stub + original.read())
+                if counted:
+                    run(['zip', '-q', '-A', archive])  # adjusts the offsets to count the stub
+                expected = dict(self.files)
+                steps = [
+                    (['delete', windows_path(archive), 'hello.txt'], lambda e: e.pop('hello.txt')),
+                    (['add', windows_path(archive), windows_path(extra)], lambda e: e.update({'added.txt': b'added\n'})),
+                    (['rename', windows_path(archive), 'text', 'prose'], None),
+                ]
+                for arguments, change in steps:
+                    driver(*arguments)
+                    if change:
+                        change(expected)
+                    else:
+                        expected = {('prose' + k[4:] if k.startswith('text/') else k): v for k, v in expected.items()}
+                    with open(archive, 'rb') as f:
+                        self.assertEqual(f.read(len(stub)), stub)
+                    # Offsets that count the stub: unzip would warn (and fail -t) about extra bytes.
+                    self.assertGreaterEqual(central_offsets(archive)[0], len(stub))
+                    self.assert_peers_accept(archive, expected=expected)
+
+    def test_keeps_zip64_descriptors_of_streamed_entries(self):
+        archive = self.temp.join('zip64.zip')
+        write_streamed_zip64(archive, self.files)
+        driver('delete', windows_path(archive), 'hello.txt')
+        expected = {k: v for k, v in self.files.items() if k != 'hello.txt'}
+        self.assert_peers_accept(archive, expected=expected)
+        self.extract_with_driver(archive, expected=expected)
+
+    def test_non_ascii_passwords(self):
+        password = 'p\u00e4ssw\u00f6rd'   # every character in OEM 437: written in it
+        wide = '\u5bc6\u7801-pw'           # not in OEM 437: written as UTF-8
+        t = self.temp.join
+        # Written by peers (7z refuses to write a ZIP with a non-ASCII password: E_INVALIDARG).
+        run(['zip', '-q', '-r', '-P', password, t('infozip.zip'), '.'], cwd=self.source, env=self.UTF8)
+        run(['bsdtar', '-a', '-cf', t('bsdtar-aes.zip'), '--options', 'zip:encryption=aes256', '--passphrase',
+             password, '.'], cwd=self.source, env=self.UTF8)
+        for name in ('infozip.zip', 'bsdtar-aes.zip'):
+            with self.subTest(read=name):
+                driver('test', windows_path(t(name)), '-q', '-p', password, env=self.UTF8)
+        # Written by us, read by the peers that take such passwords.
+        for label, secret, options, encoding in (('oem', password, [], 'cp437'), ('utf8', wide, [], 'utf-8'),
+                                                 ('aes', password, ['--aes', '3'], 'utf-8')):
+            with self.subTest(write=label):
+                archive = t('ours-%s.zip' % label)
+                driver('add', windows_path(archive), windows_path(self.source), '-p', secret, *options, env=self.UTF8)
+                if label != 'aes':
+                    run([b'unzip', b'-t', b'-q', b'-P', secret.encode(encoding), archive.encode()])
+                    with zipfile.ZipFile(archive) as z:
+                        z.setpassword(secret.encode(encoding))
+                        self.assertIsNone(z.testzip())
+                if encoding == 'utf-8':
+                    run(['7z', 't', '-bd', '-p' + secret, archive], env=self.UTF8)
+                    target = t('bsdtar-' + label)
+                    os.makedirs(target)
+                    run(['bsdtar', '-xf', archive, '--passphrase', secret, '-C', target], env=self.UTF8)
+                    self.assertEqual(peerlib.tree_files(target), self.files)
+
+    def test_a_first_add_that_fails_leaves_no_file(self):
+        archive = self.temp.join('never.zip')
+        result = driver('add', windows_path(archive), windows_path(self.temp.join('missing')), 'x', check=False)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertFalse(os.path.exists(archive))
+        self.assertEqual([f for f in os.listdir(self.temp.path) if f.startswith('VEXP')], [])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--driver', required=True)

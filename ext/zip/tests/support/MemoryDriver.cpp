@@ -1,6 +1,7 @@
 // Streams over shared byte vectors; writes past the end grow the file.
 #include "support/MemoryDriver.h"
 
+#include <new>
 #include <string.h>
 
 namespace ziptest {
@@ -34,7 +35,14 @@ class MemoryStream final : public zip::ByteStream {
             }
             m_driver->writeBudget -= count;
         }
-        if (m_position + count > static_cast<int64_t>(m_bytes->size())) m_bytes->resize(m_position + count);
+        if (m_position + count > static_cast<int64_t>(m_bytes->size())) {
+            try {
+                m_bytes->resize(m_position + count);
+            } catch (const std::bad_alloc&) {
+                if (error) *error = zip::kErrNoMemory;
+                return 0;
+            }
+        }
         memcpy(m_bytes->data() + m_position, buffer, count);
         m_position += count;
         return count;
@@ -62,23 +70,37 @@ std::vector<std::wstring> MemoryDriver::Matching(const std::wstring& prefix) con
     return result;
 }
 
-zip::Status MemoryDriver::Open(const wchar_t* path, uint32_t access, zip::EntryInfo* info, const wchar_t*,
-                               zip::ByteStream** stream) {
+zip::Status MemoryDriver::Open(const wchar_t* path, uint32_t access, zip::EntryInfo* info,
+                               const wchar_t* password, zip::ByteStream** stream) {
     *stream = nullptr;
+    // No exception leaves a driver: tests make allocations fail on purpose.
+    return zip::Guarded([&] { return OpenImpl(path, access, info, password, stream); });
+}
+
+zip::Status MemoryDriver::OpenImpl(const wchar_t* path, uint32_t access, zip::EntryInfo* info, const wchar_t*,
+                                   zip::ByteStream** stream) {
     auto found = files.find(path);
+    std::shared_ptr<Bytes> bytes;
     if (access & zip::kOpenCreateNew) {
         if (failCreate) return failCreate;
         if (found != files.end()) return zip::kErrFileExists;
-        found = files.emplace(path, std::make_shared<Bytes>()).first;
+        bytes = std::make_shared<Bytes>();
     } else if (found == files.end()) {
         return zip::kErrFileNotFound;
+    } else if (failOpenExisting) {
+        return failOpenExisting;
+    } else {
+        bytes = found->second;
     }
+    // The stream is made before the file, so that a failure leaves no file behind.
+    auto opened = std::make_unique<MemoryStream>(bytes, this, (access & zip::kOpenWrite) != 0);
+    if (found == files.end()) files.emplace(path, bytes);
     if (info) {
         *info = zip::EntryInfo{};
         info->mask = zip::kInfoSizes;
-        info->size = static_cast<uint32_t>(found->second->size());
+        info->size = static_cast<uint32_t>(bytes->size());
     }
-    *stream = new MemoryStream(found->second, this, (access & zip::kOpenWrite) != 0);
+    *stream = opened.release();
     ++openStreams;
     return 0;
 }
@@ -96,21 +118,43 @@ zip::Status MemoryDriver::GetInfo(const wchar_t* path, zip::ByteStream*, zip::En
     *info = zip::EntryInfo{};
     info->mask = zip::kInfoSizes | zip::kInfoAttributes;
     info->size = static_cast<uint32_t>(found->second->size());
+    auto time = times.find(path);
+    if (time != times.end()) {
+        info->mask |= zip::kInfoTime;
+        info->dosTime = time->second;
+    }
     return 0;
 }
 
 zip::Status MemoryDriver::Delete(const wchar_t* path) {
-    return files.erase(path) ? 0 : zip::kErrFileNotFound;
+    auto found = files.find(path);
+    if (found == files.end()) return zip::kErrFileNotFound;
+    // Open streams share the bytes.
+    if (found->second.use_count() > 1) return 32;
+    files.erase(found);
+    auto time = times.find(path);
+    if (time != times.end()) times.erase(time);
+    return 0;
 }
 
 zip::Status MemoryDriver::Rename(const wchar_t* path, const wchar_t* newPath, uint32_t flags) {
+    return zip::Guarded([&] { return RenameImpl(path, newPath, flags); });
+}
+
+zip::Status MemoryDriver::RenameImpl(const wchar_t* path, const wchar_t* newPath, uint32_t flags) {
     auto found = files.find(path);
     if (found == files.end()) return zip::kErrFileNotFound;
+    ++renameAttempts;
     if (files.count(newPath) && !(flags & zip::kRenameReplace)) return zip::kErrFileExists;
-    if (failReplace) return 5;
+    if (failReplace && replaceFailures != 0) {
+        if (replaceFailures > 0) --replaceFailures;
+        return failReplace;
+    }
     // A new vector for the target: streams still open on the old file keep their bytes.
     files[newPath] = std::make_shared<Bytes>(*found->second);
-    files.erase(path);
+    files.erase(found);
+    auto time = times.find(newPath);
+    if (time != times.end()) times.erase(time);
     ++replacements;
     return 0;
 }

@@ -14,18 +14,27 @@ typedef std::vector<uint8_t> Bytes;
 
 class MemoryDriver final : public zip::FileDriver {
   public:
-    // Files by path (case-sensitive).
-    std::map<std::wstring, std::shared_ptr<Bytes>> files;
+    // Files by path (case-sensitive). Looked up without allocating, so that a test that makes
+    // allocations fail reaches only the code under test.
+    std::map<std::wstring, std::shared_ptr<Bytes>, std::less<>> files;
+
+    // Files by path with a last-write time (DOS form); GetInfo reports no time for the others.
+    std::map<std::wstring, uint32_t, std::less<>> times;
 
     // Failure injection. Writes fail with 112 (disk full) once this many bytes went out in total.
     int64_t writeBudget = -1;
-    // The replacement of the archive by the temporary file fails with 5 (access denied).
-    bool failReplace = false;
+    // The replacement of the archive by the temporary file (a rename with kRenameReplace, or of a
+    // new archive) fails with this status when not 0: `replaceFailures` times, or always when -1.
+    zip::Status failReplace = 0;
+    int replaceFailures = -1;
     // Creating a file fails with this status when not 0.
     zip::Status failCreate = 0;
+    // Opening an existing file fails with this status when not 0.
+    zip::Status failOpenExisting = 0;
     // Counts, for tests that check what happened.
     int openStreams = 0;
     int replacements = 0;
+    int renameAttempts = 0;
 
     void Put(const std::wstring& path, const Bytes& content) {
         files[path] = std::make_shared<Bytes>(content);
@@ -52,11 +61,19 @@ class MemoryDriver final : public zip::FileDriver {
     zip::Status CloseStream(zip::ByteStream* stream) override;
     zip::Status GetInfo(const wchar_t* path, zip::ByteStream* stream, zip::EntryInfo* info) override;
     zip::Status SetInfo(const wchar_t*, const zip::EntryInfo*) override { return 0; }
+    // Fails with 32 (sharing violation) while a stream on the file is open, as Win32 does for files
+    // opened without FILE_SHARE_DELETE.
     zip::Status Delete(const wchar_t* path) override;
     zip::Status Rename(const wchar_t* path, const wchar_t* newPath, uint32_t flags) override;
     zip::Status Release() override { return 0; }
     zip::Status Close() override { return 0; }
 
+  private:
+    zip::Status OpenImpl(const wchar_t* path, uint32_t access, zip::EntryInfo* info, const wchar_t* password,
+                         zip::ByteStream** stream);
+    zip::Status RenameImpl(const wchar_t* path, const wchar_t* newPath, uint32_t flags);
+
+  public:
     // A stream over bytes that no driver owns (the caller frees it).
     static std::unique_ptr<zip::ByteStream> StreamOver(std::shared_ptr<Bytes> bytes);
 };

@@ -80,16 +80,26 @@ std::string BuildZip(const std::vector<RawEntry>& entries, const ArchiveShape& s
         Add32(out, e.descriptor ? 0 : e.crc);
         Add32(out, e.descriptor ? 0 : static_cast<uint32_t>(e.data.size()));
         Add32(out, e.descriptor ? 0 : e.size);
+        std::string localExtra = e.extra;
+        if (e.zip64Descriptor) {
+            std::string zip64;
+            Add16(zip64, 0x0001);
+            Add16(zip64, 16);
+            zip64.append(16, '\0');
+            localExtra = zip64 + localExtra;
+        }
         Add16(out, static_cast<uint32_t>(e.name.size()));
-        Add16(out, static_cast<uint32_t>(e.extra.size()));
+        Add16(out, static_cast<uint32_t>(localExtra.size()));
         out += e.name;
-        out += e.extra;
+        out += localExtra;
         out += e.data;
         if (e.descriptor) {
             if (e.descriptorSignature) Add32(out, 0x08074B50);
             Add32(out, e.crc);
             Add32(out, static_cast<uint32_t>(e.data.size()));
+            if (e.zip64Descriptor) Add32(out, 0);
             Add32(out, e.size);
+            if (e.zip64Descriptor) Add32(out, 0);
         }
     }
     const uint32_t directoryStart = static_cast<uint32_t>(out.size());

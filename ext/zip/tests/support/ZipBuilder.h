@@ -20,6 +20,9 @@ struct RawEntry {
     std::string extra;       // central and local
     bool descriptor = false; // sizes and CRC after the data (flag bit 3 is set)
     bool descriptorSignature = true;
+    // A zip64 block (sizes 0) in the local header and 8-byte sizes in the descriptor, as a
+    // streaming writer makes them when it cannot know that the entry stays small.
+    bool zip64Descriptor = false;
     // Local header offset as stored; -1 for the true one.
     int64_t storedOffset = -1;
 };

@@ -14,11 +14,9 @@
 #include "archive/PlainFileDriver.h"
 #include "zipdrv/Commands.h"
 #include "zipdrv/Console.h"
-#include "device/Device.h"
 
+#include <new>
 #include <stdlib.h>
-#include <string.h>
-#include <windows.h>
 
 namespace {
 
@@ -53,32 +51,18 @@ bool ParseOptions(int argc, wchar_t** argv, zipdrv::Options* options) {
     return true;
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv) {
+int Run(int argc, wchar_t** argv) {
     if (argc < 3) return Usage();
     const std::wstring command = argv[1];
     const std::wstring path = argv[2];
     zipdrv::Options options;
     if (!ParseOptions(argc, argv, &options)) return Usage();
 
-    // An archive to add to may not exist yet: it starts as an empty file, which is an empty archive.
-    bool created = false;
-    if (command == L"add" && platform::DevGetAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        HANDLE file =
-            platform::DevCreateFile(path.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-        if (file == INVALID_HANDLE_VALUE) {
-            zipdrv::PrintError(L"cannot create " + path, GetLastError());
-            return 1;
-        }
-        CloseHandle(file);
-        created = true;
-    }
-
     zip::PlainFileDriver files;
     zip::ZipArchive archive(path.c_str(), &files);
     archive.SetCodePage(options.codePage);
-    const zip::Status mounted = archive.Mount();
+    // An archive to add to may not exist yet: the first commit makes it.
+    const zip::Status mounted = command == L"add" ? archive.MountOrCreate() : archive.Mount();
     if (mounted != zip::kOk) {
         zipdrv::PrintError(L"cannot open " + path, mounted);
         return 1;
@@ -96,8 +80,17 @@ int wmain(int argc, wchar_t** argv) {
         result = zipdrv::DeleteCommand(archive, options);
     else if (command == L"rename")
         result = zipdrv::RenameCommand(archive, options);
-    const bool emptied = created && archive.EntryCount() == 0;
     archive.Close();
-    if (emptied && result != 0) platform::DevDeleteFile(path.c_str());
     return result == 2 ? Usage() : result;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        zipdrv::PrintError(L"out of memory", zip::kErrNoMemory);
+        return 1;
+    }
 }

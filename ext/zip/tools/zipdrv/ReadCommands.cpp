@@ -4,6 +4,7 @@
 #include "device/Device.h"
 #include "zipdrv/Commands.h"
 #include "zipdrv/Console.h"
+#include "zipdrv/Owners.h"
 
 #include <functional>
 #include <memory>
@@ -44,21 +45,21 @@ zip::Status Walk(zip::ZipArchive& archive, const std::wstring& folder, const Vis
 // Reads an entry to its end, handing each block to `sink`.
 zip::Status ReadEntry(zip::ZipArchive& archive, const std::wstring& path, const Options& options,
                       const std::function<bool(const uint8_t*, uint32_t)>& sink) {
-    zip::ByteStream* stream = nullptr;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+    EntryStreamOwner stream(archive);
     zip::EntryInfo info;
     ZIP_RETURN_IF_FAILED(archive.Open(path.c_str(), zip::kOpenExisting | zip::kOpenRead, &info,
-                                      options.password.c_str(), &stream));
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+                                      options.password.c_str(), stream.Out()));
     zip::Status status = zip::kOk;
     for (;;) {
-        const int32_t got = stream->Read(buffer.get(), kChunk);
+        const int32_t got = stream.Get()->Read(buffer.get(), kChunk);
         if (got <= 0) break;
         if (!sink(buffer.get(), static_cast<uint32_t>(got))) {
             status = zip::kErrReadFault;
             break;
         }
     }
-    const zip::Status closed = archive.CloseStream(stream);
+    const zip::Status closed = stream.Close();
     return status != zip::kOk ? status : closed;
 }
 
@@ -111,22 +112,22 @@ int ExtractCommand(zip::ZipArchive& archive, const Options& options) {
             platform::DevCreateFolder(target.c_str());
             return true;
         }
-        HANDLE file =
-            platform::DevCreateFile(target.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-        if (file == INVALID_HANDLE_VALUE) {
+        FileHandle file(
+            platform::DevCreateFile(target.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+        if (!file.Valid()) {
             PrintError(L"cannot create " + target, GetLastError());
             ++failures;
             return true;
         }
         const zip::Status read =
-            ReadEntry(archive, path, options, [file](const uint8_t* data, uint32_t size) {
+            ReadEntry(archive, path, options, [&file](const uint8_t* data, uint32_t size) {
                 DWORD written = 0;
-                return WriteFile(file, data, size, &written, nullptr) && written == size;
+                return WriteFile(file.Get(), data, size, &written, nullptr) && written == size;
             });
         FILETIME time;
         if (read == zip::kOk && zip::FileTimeFromDosTime(info.dosTime, &time))
-            SetFileTime(file, nullptr, nullptr, &time);
-        CloseHandle(file);
+            SetFileTime(file.Get(), nullptr, nullptr, &time);
+        file.Reset();
         if (read != zip::kOk) {
             PrintError(path, read);
             platform::DevDeleteFile(target.c_str());

@@ -4,6 +4,7 @@
 #include "device/Device.h"
 #include "zipdrv/Commands.h"
 #include "zipdrv/Console.h"
+#include "zipdrv/Owners.h"
 
 #include <memory>
 #include <stdlib.h>
@@ -39,28 +40,37 @@ zip::Status AddFile(zip::ZipArchive& archive, const Options& options, const std:
                     const std::wstring& name) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!platform::DevGetAttributesEx(source.c_str(), &data)) return GetLastError();
-    HANDLE file = platform::DevCreateFile(source.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    FileHandle file(platform::DevCreateFile(source.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+    if (!file.Valid()) return GetLastError();
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
     zip::EntryInfo info;
     info.mask = zip::kInfoAttributes | zip::kInfoTime;
     info.attributes = data.dwFileAttributes & ~FILE_ATTRIBUTE_DIRECTORY;
     info.dosTime = zip::DosTimeFromFileTime(data.ftLastWriteTime);
-    zip::ByteStream* stream = nullptr;
-    zip::Status status = archive.Open(name.c_str(), zip::kOpenCreateNew | zip::kOpenWrite, &info,
-                                      options.password.empty() ? nullptr : options.password.c_str(), &stream);
-    if (status != zip::kOk) {
-        CloseHandle(file);
-        return status;
-    }
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+    EntryStreamOwner stream(archive);
+    zip::Status status =
+        archive.Open(name.c_str(), zip::kOpenCreateNew | zip::kOpenWrite, &info,
+                     options.password.empty() ? nullptr : options.password.c_str(), stream.Out());
+    if (status != zip::kOk) return status;
     DWORD got = 0;
-    while (status == zip::kOk && ReadFile(file, buffer.get(), kChunk, &got, nullptr) && got > 0) {
+    while (status == zip::kOk && ReadFile(file.Get(), buffer.get(), kChunk, &got, nullptr) && got > 0) {
         zip::Status error = zip::kOk;
-        if (stream->Write(buffer.get(), got, &error) != got) status = error ? error : zip::kErrReadFault;
+        if (stream.Get()->Write(buffer.get(), got, &error) != got)
+            status = error ? error : zip::kErrReadFault;
     }
-    CloseHandle(file);
-    const zip::Status closed = archive.CloseStream(stream);
+    const zip::Status closed = stream.Close();
     return status != zip::kOk ? status : closed;
+}
+
+std::vector<std::wstring> FolderContents(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    CeFindData found;
+    DeviceFind find(folder + L"\\*", &found);
+    if (!find.Valid()) return names;
+    do
+        names.push_back(found.name);
+    while (find.Next(&found));
+    return names;
 }
 
 zip::Status AddFolder(zip::ZipArchive& archive, const std::wstring& name) {
@@ -88,14 +98,7 @@ zip::Status AddTree(zip::ZipArchive& archive, const Options& options, const std:
         return status;
     }
     ZIP_RETURN_IF_FAILED(AddFolder(archive, relative));
-    CeFindData found;
-    HANDLE find = platform::DevFindFirst((source + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return zip::kOk;
-    std::vector<std::wstring> children;
-    do
-        children.push_back(found.name);
-    while (platform::DevFindNext(find, &found));
-    platform::DevFindClose(find);
+    const std::vector<std::wstring> children = FolderContents(source);
     for (const std::wstring& child : children)
         ZIP_RETURN_IF_FAILED(AddTree(archive, options, root, relative + L"\\" + child));
     return zip::kOk;
@@ -107,16 +110,7 @@ int AddCommand(zip::ZipArchive& archive, const Options& options) {
     if (options.arguments.empty()) return 2;
     const std::wstring root = options.arguments[0];
     std::vector<std::wstring> names(options.arguments.begin() + 1, options.arguments.end());
-    if (names.empty()) {
-        CeFindData found;
-        HANDLE find = platform::DevFindFirst((root + L"\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do
-                names.push_back(found.name);
-            while (platform::DevFindNext(find, &found));
-            platform::DevFindClose(find);
-        }
-    }
+    if (names.empty()) names = FolderContents(root);
     archive.SetCompressionLevel(options.level);
     archive.SetAesFlag(options.aesStrength > 0);
     if (options.aesStrength > 0) archive.SetAesStrength(options.aesStrength);

@@ -1,0 +1,20 @@
+// Owners for what a driver hands out: a stream goes back to its driver's CloseStream when its
+// owner is dropped, so that no path (an early return, an allocation that fails) leaves a file open.
+#pragma once
+
+#include "archive/FileDriver.h"
+
+#include <memory>
+
+namespace zip {
+
+struct ReturnToDriver {
+    FileDriver* driver = nullptr;
+    void operator()(ByteStream* stream) const {
+        if (driver && stream) driver->CloseStream(stream);
+    }
+};
+
+typedef std::unique_ptr<ByteStream, ReturnToDriver> DriverStream;
+
+} // namespace zip
