@@ -61,6 +61,19 @@ void FileSystemFolder::CloseFind() {
     m_find = INVALID_HANDLE_VALUE;
 }
 
+bool FileSystemFolder::AdoptSingle(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array,
+                                   void* userData) {
+    EndEnum();
+    if (count != 1 || !items || !items[0] || !array) return false;
+    m_array = array;
+    m_count = count;
+    m_items = items;
+    m_flags = flags;
+    m_userData = userData;
+    m_folder = items[0];
+    return true;
+}
+
 HRESULT FileSystemFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array,
                                     const void* filter, void* userData) {
     EndEnum();

@@ -44,6 +44,8 @@ protected:
     // lists, as the network root and the recycle bin do).
     HRESULT NextMatch(PIDL* item);
     void CloseFind();
+    // Takes over the arguments of a BeginEnum that lists exactly one folder; false for any other.
+    bool AdoptSingle(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array, void* userData);
     // Makes the item for the current match, from the array.
     PIDL MakeItem(const CeFindData& match);
     PIDL MakeParentEntry();

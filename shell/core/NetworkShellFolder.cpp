@@ -19,14 +19,7 @@ bool Listed(const std::vector<std::wstring>& names, const wchar_t* name) {
 
 HRESULT NetworkShellFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array,
                                       const void*, void* userData) {
-    EndEnum();
-    if (count != 1 || !items || !items[0] || !array) return E_FAIL;
-    m_array = array;
-    m_count = count;
-    m_items = items;
-    m_flags = flags;
-    m_userData = userData;
-    m_folder = items[0];
+    if (!AdoptSingle(flags, count, items, array, userData)) return E_FAIL;
     m_drives.clear();
     m_next = 0;
     const std::wstring network = common::NetworkFolderName();
@@ -92,16 +85,9 @@ HRESULT NetworkShellFolder::Next(PIDL* item) {
 
 HRESULT RecycleBinFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array,
                                     const void*, void* userData) {
-    EndEnum();
-    if (count != 1 || !items || !items[0] || !array) return E_FAIL;
     // The bins hold files only.
     if ((flags & kEnumFolders) && !(flags & kEnumFiles)) return E_FAIL;
-    m_array = array;
-    m_count = count;
-    m_items = items;
-    m_flags = flags;
-    m_userData = userData;
-    m_folder = items[0];
+    if (!AdoptSingle(flags, count, items, array, userData)) return E_FAIL;
     m_bins = {L"\\~Recycled"};
     CeFindData card;
     HANDLE cards = common::FirstStorageCard(&card);

@@ -1,6 +1,7 @@
 // The in-memory test namespace.
 #include "FakeNamespace.h"
 #include "CountItems.h"
+#include "ExtensionModule.h"
 #include "vshell/Exports.h"
 
 #include <string.h>
@@ -9,14 +10,7 @@
 namespace fake {
 namespace {
 
-ShellAllocator* Allocator() {
-    static ShellAllocator* allocator = [] {
-        ShellAllocator* a = nullptr;
-        VShellGetMalloc(&a);
-        return a;
-    }();
-    return allocator;
-}
+using extension::Allocator;
 
 FakeItem* AsFake(PIDL item) { return reinterpret_cast<FakeItem*>(item); }
 

@@ -5,23 +5,33 @@
 #include "LoopbackHttpServer.h"
 
 namespace testing_support {
+namespace {
+
+// A TCP socket bound to 127.0.0.1 on a port the system picks; 0 when that fails.
+int BindLoopback(SOCKET* bound) {
+    *bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (*bound == INVALID_SOCKET || bind(*bound, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(*bound, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+} // namespace
 
 LoopbackHttpServer::LoopbackHttpServer() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    int length = sizeof(address);
-    if (m_listener == INVALID_SOCKET || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, 8) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (m_listener != INVALID_SOCKET) closesocket(m_listener);
-        m_listener = INVALID_SOCKET;
+    SOCKET listener = INVALID_SOCKET;
+    m_port = BindLoopback(&listener);
+    if (!m_port || listen(listener, 8) != 0) {
+        if (listener != INVALID_SOCKET) closesocket(listener);
         return;
     }
-    m_port = ntohs(address.sin_port);
+    m_listener = listener;
     m_thread = std::thread([this] { Loop(); });
 }
 
@@ -95,14 +105,9 @@ void LoopbackHttpServer::Answer(uintptr_t client) {
 RefusingLoopbackPort::RefusingLoopbackPort() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        m_port = ntohs(address.sin_port);
+    SOCKET bound = INVALID_SOCKET;
+    m_port = BindLoopback(&bound);
+    m_socket = bound;
 }
 
 RefusingLoopbackPort::~RefusingLoopbackPort() {

@@ -1,5 +1,7 @@
 // PNG files for tests, written through WIC.
-#include "TestSupport.h"
+#include "PngFile.h"
+
+#include <windows.h>
 
 #include <objbase.h>
 #include <wincodec.h>

@@ -65,9 +65,4 @@ std::string Narrow(std::wstring_view text);
 
 } // namespace testing_support
 
-namespace testing_support {
-
-// Writes a PNG of 32-bit BGRA pixels (row-major, top-down) to a host path.
-bool WritePng(const std::wstring& hostPath, int width, int height, const std::vector<uint32_t>& pixels);
-
-} // namespace testing_support
+#include "PngFile.h"

@@ -8,11 +8,11 @@
 #include "GalleryResources.h"
 #include "Language.h"
 #include "MessagePump.h"
+#include "PngFile.h"
 #include "screen/Screen.h"
 
 #include <objbase.h>
 #include <stdio.h>
-#include <wincodec.h>
 
 #include <string>
 #include <vector>
@@ -48,30 +48,6 @@ Shot CaptureScreen() {
     ReleaseDC(nullptr, screen);
     for (auto& pixel : shot.pixels) pixel |= 0xFF000000;
     return shot;
-}
-
-bool SavePng(const Shot& shot, const std::wstring& path) {
-    IWICImagingFactory* factory = nullptr;
-    IWICStream* stream = nullptr;
-    IWICBitmapEncoder* encoder = nullptr;
-    IWICBitmapFrameEncode* frame = nullptr;
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))) &&
-              SUCCEEDED(factory->CreateStream(&stream)) &&
-              SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
-              SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-              SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
-              SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-              SUCCEEDED(frame->SetSize(shot.width, shot.height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
-              SUCCEEDED(frame->WritePixels(shot.height, shot.width * 4, static_cast<UINT>(shot.pixels.size() * 4),
-                                           reinterpret_cast<BYTE*>(const_cast<uint32_t*>(shot.pixels.data())))) &&
-              SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-    if (frame) frame->Release();
-    if (encoder) encoder->Release();
-    if (stream) stream->Release();
-    if (factory) factory->Release();
-    return ok;
 }
 
 // What a person would check on the picture: the bar is drawn, the soft keys sit at the bottom.
@@ -118,7 +94,7 @@ protected:
         RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         common::PumpMessages();
         const Shot shot = CaptureScreen();
-        passed = SavePng(shot, m_shot) && LooksRight(shot);
+        passed = testing_support::WritePng(m_shot, shot.width, shot.height, shot.pixels) && LooksRight(shot);
         End(1);
         return true;
     }

@@ -1,0 +1,13 @@
+// PNG files written through WIC, for tests and the gallery.
+#pragma once
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Writes a PNG of 32-bit BGRA pixels (row-major, top-down) to a host path.
+bool WritePng(const std::wstring& hostPath, int width, int height, const std::vector<uint32_t>& pixels);
+
+} // namespace testing_support
