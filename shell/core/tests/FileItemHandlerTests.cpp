@@ -1,7 +1,7 @@
 // File items under the item-handler operations: display names, icons, comparisons, attributes.
 #include "FileItems.h"
 #include "FileSystemHandler.h"
-#include "SpecialFolders.h"
+#include "KnownFolders.h"
 #include "vshell/UiObjects.h"
 #include "TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "FileSystemColumns.h"
 #include "FileSystemHandler.h"
 #include "PidlArray.h"
-#include "SpecialFolders.h"
+#include "KnownFolders.h"
 #include "TestSupport.h"
 #include "ItemNames.h"
 #include "Wildcard.h"

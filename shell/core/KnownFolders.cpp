@@ -1,5 +1,5 @@
 // Special items and standard folders.
-#include "SpecialFolders.h"
+#include "KnownFolders.h"
 #include "FileItems.h"
 #include "FileSystemHandler.h"
 #include "NetworkShellFolder.h"
