@@ -158,13 +158,7 @@ Status Writer::WriteCentralHeader(size_t i) {
         memcpy(header, entry.pending.get(), sizeof(header));
         name = entry.pendingName;
         if (entry.state & kStateAes) {
-            Put16(aes, aesextra::kId);
-            Put16(aes + 2, aesextra::kDataSize);
-            Put16(aes + 4, aesextra::kVendorAe1);
-            aes[6] = 'A';
-            aes[7] = 'E';
-            aes[8] = entry.aesStrength;
-            Put16(aes + 9, entry.method);
+            aesextra::Write(aes, entry.aesStrength, entry.method);
             writeAes = true;
         }
     } else if (entry.state & kStateSynthesized) {

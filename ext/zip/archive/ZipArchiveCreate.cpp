@@ -160,15 +160,8 @@ Status ZipArchive::WriteLocalHeader(ZipEntry& entry, const std::string& name) {
     ZIP_RETURN_IF_FAILED(WriteAll(*m_output, header, local::kSize));
     ZIP_RETURN_IF_FAILED(WriteAll(*m_output, name.data(), static_cast<uint32_t>(name.size())));
     if (entry.state & kStateAes) {
-        uint8_t* extra = header;
-        Put16(extra, aesextra::kId);
-        Put16(extra + 2, aesextra::kDataSize);
-        Put16(extra + 4, aesextra::kVendorAe1);
-        extra[6] = 'A';
-        extra[7] = 'E';
-        extra[8] = entry.aesStrength;
-        Put16(extra + 9, entry.method);
-        ZIP_RETURN_IF_FAILED(WriteAll(*m_output, extra, aesextra::kSize));
+        aesextra::Write(header, entry.aesStrength, entry.method);
+        ZIP_RETURN_IF_FAILED(WriteAll(*m_output, header, aesextra::kSize));
     }
     return kOk;
 }

@@ -61,6 +61,17 @@ constexpr uint16_t kDataSize = 7;
 constexpr uint32_t kSize = 11;
 constexpr uint16_t kVendorAe1 = 1;
 constexpr uint16_t kVendorAe2 = 2;
+
+// Writes the block (kSize bytes) for an AE-1 entry of this strength whose data uses `method`.
+inline void Write(uint8_t* out, uint8_t strength, uint16_t method) {
+    Put16(out, kId);
+    Put16(out + 2, kDataSize);
+    Put16(out + 4, kVendorAe1);
+    out[6] = 'A';
+    out[7] = 'E';
+    out[8] = strength;
+    Put16(out + 9, method);
+}
 } // namespace aesextra
 
 constexpr uint16_t kFlagEncrypted = 0x0001;

@@ -79,3 +79,16 @@ class TempDir:
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+def main():
+    """Runs the calling script's tests with the driver given by --driver."""
+    import argparse
+    import sys
+    import unittest
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--driver', required=True)
+    arguments, rest = parser.parse_known_args()
+    global DRIVER
+    DRIVER = arguments.driver
+    unittest.main(module='__main__', argv=[sys.argv[0]] + rest, verbosity=2)

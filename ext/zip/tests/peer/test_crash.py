@@ -1,7 +1,6 @@
 """Crash safety of commits: the driver process is ended at several points of an update (by itself
 through --kill-at, and from outside by SIGKILL while it copies a large archive); the archive must
 be whole afterwards, and byte for byte the old one unless the replacement had already happened."""
-import argparse
 import os
 import shutil
 import subprocess
@@ -88,13 +87,5 @@ class CrashSafety(unittest.TestCase):
         print('outcomes after SIGKILL: %s' % sorted(outcomes), file=sys.stderr)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--driver', required=True)
-    arguments, rest = parser.parse_known_args()
-    peerlib.DRIVER = arguments.driver
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == '__main__':
-    main()
+    peerlib.main()

@@ -1,7 +1,6 @@
 """Interoperability of the archive library (through the test driver zipdrv) with Info-ZIP zip and
 unzip, 7z, bsdtar and Python's zipfile: we read what they write, and they test what we write after
 create, add, delete, rename and a rollback, for every method and cipher."""
-import argparse
 import io
 import os
 import shutil
@@ -380,13 +379,5 @@ class HardCases(PeerTestCase):
         self.assertEqual([f for f in os.listdir(self.temp.path) if f.startswith('VEXP')], [])
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--driver', required=True)
-    arguments, rest = parser.parse_known_args()
-    peerlib.DRIVER = arguments.driver
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == '__main__':
-    main()
+    peerlib.main()
