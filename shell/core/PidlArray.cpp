@@ -2,7 +2,7 @@
 #include "PidlArray.h"
 #include "PrivateHeap.h"
 
-#include <algorithm>
+#include <utility>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -143,18 +143,55 @@ int PidlArray::Find(const wchar_t* name, uint32_t kind, int start) {
     return -1;
 }
 
-// Merge sorting never reads outside the range, even when a namespace's comparison is inconsistent.
+// A namespace's comparison may be inconsistent (a < b and b < a, or a result that changes between
+// calls). The library's sorts assume a strict weak order and may then walk off either end of the range,
+// so the items are sorted here with bounds checked on every step: guarded insertion sort of short runs,
+// then merging runs through a scratch vector. Without scratch memory the insertion sort does it all.
+template <typename Less>
+void PidlArray::StableSort(Less less) {
+    PIDL* items = m_vector.items;
+    const int32_t count = m_vector.count;
+    if (count < 2) return;
+    constexpr int32_t kRun = 16;
+    auto insertionSort = [&less](PIDL* first, int32_t n) {
+        for (int32_t i = 1; i < n; ++i) {
+            PIDL item = first[i];
+            int32_t j = i;
+            for (; j > 0 && less(item, first[j - 1]); --j) first[j] = first[j - 1];
+            first[j] = item;
+        }
+    };
+    auto* scratch = count > kRun ? static_cast<PIDL*>(HeapAlloc(count * sizeof(PIDL))) : nullptr;
+    if (!scratch) {
+        insertionSort(items, count);
+        return;
+    }
+    for (int32_t start = 0; start < count; start += kRun)
+        insertionSort(items + start, count - start < kRun ? count - start : kRun);
+    PIDL* from = items;
+    PIDL* to = scratch;
+    for (int32_t width = kRun; width < count; width *= 2) {
+        for (int32_t left = 0; left < count; left += 2 * width) {
+            const int32_t middle = left + width < count ? left + width : count;
+            const int32_t right = middle + width < count ? middle + width : count;
+            int32_t a = left, b = middle, out = left;
+            while (a < middle && b < right) to[out++] = less(from[b], from[a]) ? from[b++] : from[a++];
+            while (a < middle) to[out++] = from[a++];
+            while (b < right) to[out++] = from[b++];
+        }
+        std::swap(from, to);
+    }
+    if (from != items) memcpy(items, from, count * sizeof(PIDL));
+    HeapFree(scratch);
+}
+
 void PidlArray::Sort(PidlCompare compare) {
-    if (!compare || m_vector.count < 2) return;
-    std::stable_sort(m_vector.items, m_vector.items + m_vector.count,
-                     [compare](PIDL a, PIDL b) { return compare(a, b) < 0; });
+    if (!compare) return;
+    StableSort([compare](PIDL a, PIDL b) { return compare(a, b) < 0; });
 }
 
 void PidlArray::SortByColumn(uint32_t key, int direction) {
-    if (m_vector.count < 2) return;
-    std::stable_sort(m_vector.items, m_vector.items + m_vector.count, [key, direction](PIDL a, PIDL b) {
-        return a->handler->CompareItems(key, a, b) * direction < 0;
-    });
+    StableSort([key, direction](PIDL a, PIDL b) { return a->handler->CompareItems(key, a, b) * direction < 0; });
 }
 
 } // namespace shell

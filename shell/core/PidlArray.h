@@ -31,6 +31,7 @@ private:
     void* HeapRealloc(void* block, size_t bytes);
     void HeapFree(void* block);
     bool Append(PIDL item);
+    template <typename Less> void StableSort(Less less);
 
     // The vector must stay the first member: code outside the library reads it (VectorOf).
     PidlVector m_vector;

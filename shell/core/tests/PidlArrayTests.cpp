@@ -126,21 +126,53 @@ TEST(PidlArray, ColumnSortsKeepFoldersOnTopBothWays) {
 int ByLength(PIDL a, PIDL b) {
     return static_cast<int>(wcslen(AsFileItem(a)->name)) - static_cast<int>(wcslen(AsFileItem(b)->name));
 }
-// Answers differently each time it is asked: no order can satisfy it.
+// Comparisons no order can satisfy: one that changes its answer each time it is asked, and ones that
+// call every item smaller (or larger) than every other.
 int Inconsistent(PIDL, PIDL) {
     static unsigned state = 12345;
     state = state * 1103515245 + 12345;
     return static_cast<int>((state >> 16) % 3) - 1;
 }
+int AlwaysLess(PIDL, PIDL) { return -1; }
+int AlwaysGreater(PIDL, PIDL) { return 1; }
 
-TEST(PidlArray, SortWithACompareFunctionIsStableAndSurvivesAnInconsistentOne) {
+TEST(PidlArray, SortWithACompareFunctionIsStableAcrossSizes) {
     ArrayHolder holder;
     for (const wchar_t* name : {L"ccc", L"b", L"aa", L"d", L"eee"}) AddFile(holder.array, name);
     holder.array->Sort(ByLength);
     EXPECT_EQ(Names(holder.array), (std::vector<std::wstring>{L"b", L"d", L"aa", L"ccc", L"eee"}));
-    for (int i = 0; i < 200; ++i) AddFile(holder.array, L"x");
-    holder.array->Sort(Inconsistent);
-    EXPECT_EQ(holder.array->Count(), 205);
+
+    // Sizes around the run length and the merge widths; names of three lengths in a shuffled order,
+    // each carrying its position so that stability shows.
+    for (int count : {2, 15, 16, 17, 33, 100, 1000}) {
+        ArrayHolder sized;
+        std::vector<std::wstring> expected[3];
+        for (int i = 0; i < count; ++i) {
+            const int length = (i * 7) % 3;
+            std::wstring name = std::wstring(length, L'x') + std::to_wstring(100000 + i);
+            AddFile(sized.array, name.c_str());
+            expected[length].push_back(name);
+        }
+        sized.array->Sort(ByLength);
+        std::vector<std::wstring> all;
+        for (auto& group : expected) all.insert(all.end(), group.begin(), group.end());
+        EXPECT_EQ(Names(sized.array), all) << count << " items";
+    }
+}
+
+TEST(PidlArray, AnInconsistentCompareFunctionNeitherLosesNorDuplicatesItems) {
+    for (PidlCompare compare : {Inconsistent, AlwaysLess, AlwaysGreater}) {
+        for (int count : {5, 17, 205, 3000}) {
+            ArrayHolder holder;
+            std::multiset<PIDL> before;
+            for (int i = 0; i < count; ++i) before.insert(AddFile(holder.array, L"x"));
+            holder.array->Sort(compare);
+            ASSERT_EQ(holder.array->Count(), count);
+            std::multiset<PIDL> after;
+            for (int i = 0; i < count; ++i) after.insert(holder.array->At(i));
+            EXPECT_EQ(after, before) << count << " items";
+        }
+    }
 }
 
 TEST(PidlArray, ClearEmptiesTheArrayForReuse) {
