@@ -6,6 +6,7 @@ build=${1:-build}
 device=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh" "$build"
+wine_fixed_layout "$0" "$@"
 if [[ -z "$device" ]]; then
     device="$build/sample-device"
     /usr/bin/python3 "$here/sample-device.py" "$device"

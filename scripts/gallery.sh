@@ -6,6 +6,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh" "$build"
+wine_fixed_layout "$0" "$@"
 trap wine_session_end EXIT
 wine_session_begin
 mkdir -p "$build/gallery"

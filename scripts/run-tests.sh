@@ -4,6 +4,7 @@ set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh" "$build"
+wine_fixed_layout "$0" "$@"
 trap wine_session_end EXIT
 wine_session_begin
 cd "$build"

@@ -9,6 +9,17 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export WINEPREFIX="$(cd "${1:-build}" && pwd)/wineprefix"
 
+# Debian's Wine starts without a preloader, so nothing keeps the loader's C heap, which address
+# randomisation may put anywhere in the gigabyte above the loader, off the page Windows programs
+# expect at 0x7ffe0000; about one start in two thousand then fails with "failed to map the shared
+# user data". A script calls this first, with its own arguments, and so runs again, with everything
+# it starts, with a fixed layout.
+wine_fixed_layout() {
+    [[ -n "${VSHELL_FIXED_LAYOUT:-}" ]] && return 0
+    export VSHELL_FIXED_LAYOUT=1
+    exec setarch -R bash "$@"
+}
+
 _wine_started_server=""
 _wine_started_xvfb=""
 
