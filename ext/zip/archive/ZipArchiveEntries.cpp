@@ -107,15 +107,27 @@ Status ZipArchive::BeginReadWithPassword(EntryStream& opened, const EntryReadPla
     }
     if (plan.cipher == Cipher::None) return opened.BeginRead(m_source.get(), plan, secret);
     // The traditional cipher takes whatever bytes the writer had: the archive's code page, or
-    // UTF-8. The check byte tells a wrong form at once, so both are tried.
+    // UTF-8. The check byte rules out a wrong form 255 times in 256, so both are tried.
     SecretBytes utf8;
     const bool haveLocal = secret.AssignInCodePage(password, SystemCodePage(m_codePage));
     const bool haveUtf8 = utf8.AssignUtf8(password);
-    Status status = ZIP_E_BAD_PASSWORD;
-    if (haveLocal) status = opened.BeginRead(m_source.get(), plan, secret);
-    if (status == ZIP_E_BAD_PASSWORD && haveUtf8 && !(haveLocal && secret.SameAs(utf8)))
-        status = opened.BeginRead(m_source.get(), plan, utf8);
-    return status;
+    if (!haveLocal && !haveUtf8) return ZIP_E_BAD_PASSWORD;
+    if (!haveLocal || !haveUtf8 || secret.SameAs(utf8))
+        return opened.BeginRead(m_source.get(), plan, haveLocal ? secret : utf8);
+    const Status local = opened.BeginRead(m_source.get(), plan, secret);
+    if (local == ZIP_E_BAD_PASSWORD) return opened.BeginRead(m_source.get(), plan, utf8);
+    if (local != kOk) return local;
+    // When the UTF-8 form passes the check byte as well, the entry is read through once with it:
+    // its CRC decides. Taking the first form that passes would misread one entry in 256.
+    std::unique_ptr<EntryStream> probe;
+    ZIP_RETURN_IF_FAILED(EntryStream::Create(EntryStream::Direction::Read, plan.deflated, m_level, &probe));
+    if (probe->BeginRead(m_source.get(), plan, utf8) != kOk) return kOk;
+    uint8_t buffer[16384];
+    int32_t got;
+    while ((got = probe->Read(buffer, sizeof(buffer))) > 0) {
+    }
+    if (got < 0 || probe->EndRead() != kOk) return kOk;
+    return opened.BeginRead(m_source.get(), plan, utf8);
 }
 
 Status ZipArchive::CloseStreamImpl(ByteStream* stream) {

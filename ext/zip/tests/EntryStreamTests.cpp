@@ -119,6 +119,38 @@ TEST_F(EntryStreams, AWrongPasswordThatPassesTheCheckByteEndsInACrcError) {
     FAIL() << "no password passed the check byte";
 }
 
+// A non-ASCII password has two forms for the traditional cipher (the code page's bytes and
+// UTF-8); now and then the wrong form passes the check byte too, and the CRC must decide.
+TEST_F(EntryStreams, TakesTheRightPasswordFormWhenBothPassTheCheckByte) {
+    const std::string content = Sample(5000);
+    const std::wstring password = L"p\u00e4ssw\u00f6rd";
+    const std::string oem = "p\x84ssw\x94rd", utf8 = "p\xc3\xa4ssw\xc3\xb6rd";
+    for (bool writtenInUtf8 : {true, false}) {
+        for (bool deflate : {true, false}) {
+            const std::string& key = writtenInUtf8 ? utf8 : oem;
+            const std::string& other = writtenInUtf8 ? oem : utf8;
+            // A header that the other form deciphers to the same check byte.
+            RawEntry entry;
+            bool found = false;
+            for (int i = 0; i < 20000 && !found; ++i) {
+                entry = TraditionalEntry("t.bin", content, key, deflate, std::to_string(1000000000 + i));
+                TraditionalCipher cipher;
+                cipher.Init(reinterpret_cast<const uint8_t*>(other.data()), other.size());
+                uint8_t header[12];
+                memcpy(header, entry.data.data(), sizeof(header));
+                cipher.Decrypt(header, sizeof(header));
+                found = header[11] == static_cast<uint8_t>(entry.crc >> 24);
+            }
+            ASSERT_TRUE(found);
+            ASSERT_EQ(Load(BuildZip({entry})), kOk);
+            std::string data;
+            EXPECT_EQ(ReadEntry(*m_archive, L"t.bin", &data, password.c_str()), kOk)
+                << (writtenInUtf8 ? "UTF-8" : "OEM") << (deflate ? " deflated" : " stored");
+            EXPECT_TRUE(data == content);
+        }
+    }
+}
+
 TEST_F(EntryStreams, AuthenticatesAesDataAndReadsEntriesWithoutCrc) {
     const std::string content = Sample(20000);
     RawEntry badCrc = AesEntry("badcrc.bin", content, "pw", 1, 1, true);

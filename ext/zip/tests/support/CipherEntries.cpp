@@ -14,9 +14,10 @@ const uint8_t* Bytes(const std::string& text) {
 } // namespace
 
 RawEntry TraditionalEntry(const std::string& name, const std::string& content, const std::string& password,
-                          bool deflate) {
+                          bool deflate, const std::string& salt) {
     RawEntry entry = deflate ? DeflatedEntry(name, content) : StoredEntry(name, content);
-    std::string payload = "0123456789";
+    std::string payload = salt.substr(0, 10);
+    payload.resize(10, '0');
     payload += static_cast<char>(entry.crc >> 16);
     payload += static_cast<char>(entry.crc >> 24);
     payload += entry.data;
