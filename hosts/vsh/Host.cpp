@@ -1,5 +1,6 @@
 // Loading the libraries, roots and path resolution.
 #include "Host.h"
+#include "ItemNames.h"
 #include "vshell/Extension.h"
 
 #include <algorithm>
@@ -19,18 +20,6 @@ std::wstring ProgramFolder() {
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring folder(path, length);
     return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-std::vector<std::wstring> Components(const std::wstring& path) {
-    std::vector<std::wstring> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(L'\\', start);
-        if (end == std::wstring::npos) end = path.size();
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 } // namespace
@@ -188,7 +177,7 @@ PIDL Host::Resolve(const std::wstring& path, Failure* failure) {
         failure->code = kErrNotFound;
         return nullptr;
     }
-    for (const std::wstring& component : Components(rest)) {
+    for (const std::wstring& component : shell::SplitItemPath(rest)) {
         if (!IsFolderLike(at)) {
             failure->code = kErrNotAFolder;
             failure->subject = path;

@@ -2,11 +2,17 @@
 // names here: one plain component, never a path.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace shell {
 
 // False for an empty name, "." and "..", names holding "\", "/", ":", control characters or
 // < > " | ? *, names ending in a dot or a blank, and the platform's device names (CON, NUL, COM1,
 // ...): such a name could make a transfer leave its target folder, reach a device or hit another file.
 bool IsPlainItemName(const wchar_t* name);
+
+// The components of a path relative to a namespace root: split at "\", empty components dropped.
+std::vector<std::wstring> SplitItemPath(const std::wstring& path);
 
 } // namespace shell

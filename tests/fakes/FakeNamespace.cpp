@@ -2,6 +2,7 @@
 #include "FakeNamespace.h"
 #include "CountItems.h"
 #include "ExtensionModule.h"
+#include "ItemNames.h"
 #include "vshell/Exports.h"
 
 #include <string.h>
@@ -13,18 +14,6 @@ namespace {
 using extension::Allocator;
 
 FakeItem* AsFake(PIDL item) { return reinterpret_cast<FakeItem*>(item); }
-
-std::vector<std::wstring> SplitPath(const std::wstring& path) {
-    std::vector<std::wstring> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(L'\\', start);
-        if (end == std::wstring::npos) end = path.size();
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     if (folder.empty() || folder.back() != L'\\') return folder + L"\\" + name;
@@ -335,7 +324,7 @@ uint32_t FakeNamespace::Failure(Slot slot) const {
 
 Node* FakeNamespace::Find(const std::wstring& path) const {
     Node* node = m_root.get();
-    for (const auto& part : SplitPath(path)) {
+    for (const auto& part : shell::SplitItemPath(path)) {
         node = node->Child(part);
         if (!node) return nullptr;
     }
@@ -344,7 +333,7 @@ Node* FakeNamespace::Find(const std::wstring& path) const {
 
 Node* FakeNamespace::AddFolder(const std::wstring& path) {
     Node* node = m_root.get();
-    for (const auto& part : SplitPath(path)) {
+    for (const auto& part : shell::SplitItemPath(path)) {
         Node* child = node->Child(part);
         if (!child) {
             auto made = std::make_unique<Node>();

@@ -5,6 +5,7 @@ import random
 import shutil
 import subprocess
 import tempfile
+import unittest
 
 WINE = '/usr/lib/wine/wine64'
 DRIVER = None  # set by the test script from --driver
@@ -81,11 +82,21 @@ class TempDir:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+class CorpusTestCase(unittest.TestCase):
+    """A test with its own temporary folder and the corpus in its src folder."""
+
+    def setUp(self):
+        self.temp = TempDir()
+        self.addCleanup(self.temp.remove)
+        self.source = self.temp.join('src')
+        os.makedirs(self.source)
+        self.files = make_corpus(self.source)
+
+
 def main():
     """Runs the calling script's tests with the driver given by --driver."""
     import argparse
     import sys
-    import unittest
     parser = argparse.ArgumentParser()
     parser.add_argument('--driver', required=True)
     arguments, rest = parser.parse_known_args()

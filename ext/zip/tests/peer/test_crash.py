@@ -6,7 +6,6 @@ import shutil
 import subprocess
 import sys
 import time
-import unittest
 import zipfile
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
@@ -17,13 +16,9 @@ from peerlib import driver, run, windows_path  # noqa: E402
 KILLED = 99  # the driver's exit code when it ends itself at a kill point
 
 
-class CrashSafety(unittest.TestCase):
+class CrashSafety(peerlib.CorpusTestCase):
     def setUp(self):
-        self.temp = peerlib.TempDir()
-        self.addCleanup(self.temp.remove)
-        self.source = self.temp.join('src')
-        os.makedirs(self.source)
-        self.files = peerlib.make_corpus(self.source)
+        super().setUp()
         self.extra = self.temp.join('extra')
         os.makedirs(self.extra)
         with open(os.path.join(self.extra, 'added.bin'), 'wb') as f:

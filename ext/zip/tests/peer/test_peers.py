@@ -6,7 +6,6 @@ import os
 import shutil
 import struct
 import sys
-import unittest
 import zipfile
 import zlib
 
@@ -59,14 +58,7 @@ def write_short_descriptor_zip(path, files):
         f.write(out)
 
 
-class PeerTestCase(unittest.TestCase):
-    def setUp(self):
-        self.temp = peerlib.TempDir()
-        self.addCleanup(self.temp.remove)
-        self.source = self.temp.join('src')
-        os.makedirs(self.source)
-        self.files = peerlib.make_corpus(self.source)
-
+class PeerTestCase(peerlib.CorpusTestCase):
     def extract_with_driver(self, archive, password=None, expected=None):
         target = self.temp.join('out-' + os.path.basename(archive))
         arguments = ['extract', windows_path(archive), windows_path(target)]
