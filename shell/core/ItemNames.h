@@ -7,9 +7,9 @@
 
 namespace shell {
 
-// False for an empty name, "." and "..", names holding "\", "/", ":", control characters or
-// < > " | ? *, names ending in a dot or a blank, and the platform's device names (CON, NUL, COM1,
-// ...): such a name could make a transfer leave its target folder, reach a device or hit another file.
+// The platform's rule for stored names (platform::IsStorableName), for a null-terminated name; false
+// for null. A name that fails it could make a transfer leave its target folder, reach a device or
+// hit another file.
 bool IsPlainItemName(const wchar_t* name);
 
 // The components of a path relative to a namespace root: split at "\", empty components dropped.

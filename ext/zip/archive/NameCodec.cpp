@@ -2,6 +2,7 @@
 // with buffers sized to each name.
 #include "archive/NameCodec.h"
 #include "archive/ZipEntry.h"
+#include "device/FileNames.h"
 
 #include <windows.h>
 #include <vector>
@@ -48,31 +49,6 @@ wchar_t SafeCharacter(wchar_t c) {
     }
 }
 
-wchar_t AsciiUpper(wchar_t c) {
-    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-}
-
-bool SameLetters(std::wstring_view text, std::wstring_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (AsciiUpper(text[i]) != upper[i]) return false;
-    return true;
-}
-
-// Win32 opens the device, not a file, for these base names whatever the extension and folder.
-bool IsDeviceName(std::wstring_view component) {
-    std::wstring_view base = component.substr(0, component.find(L'.'));
-    while (!base.empty() && base.back() == L' ')
-        base.remove_suffix(1);
-    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
-        if (SameLetters(base, device)) return true;
-    if (base.size() != 4) return false;
-    const wchar_t digit = base[3];
-    const bool numbered = (digit >= L'0' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 ||
-                          digit == 0x00B3; // superscript 1, 2, 3 count too
-    return numbered && (SameLetters(base.substr(0, 3), L"COM") || SameLetters(base.substr(0, 3), L"LPT"));
-}
-
 // The component as Win32 will name it, or "" when it names nothing of its own.
 std::wstring SafeComponent(std::wstring_view component) {
     std::wstring safe;
@@ -82,7 +58,7 @@ std::wstring SafeComponent(std::wstring_view component) {
     while (!safe.empty() && (safe.back() == L'.' || safe.back() == L' '))
         safe.pop_back();
     if (IsDotsAndSpaces(safe)) return std::wstring();
-    if (IsDeviceName(safe)) safe.insert(safe.begin(), L'_');
+    if (platform::IsDeviceName(safe)) safe.insert(safe.begin(), L'_');
     return safe;
 }
 
