@@ -20,11 +20,6 @@ int Fail(const Host& host, const Failure& failure) {
     return 1;
 }
 
-uint32_t SizeOf(PIDL item) {
-    const auto* size = reinterpret_cast<const uint32_t*>(item->handler->GetDisplayName(item, kShowSizePointer, nullptr, 0));
-    return size ? *size : 0;
-}
-
 std::wstring Describe(PIDL item) {
     int32_t icon = 0;
     item->handler->GetIcon(item, kIconStandard, &icon);
@@ -43,7 +38,7 @@ std::wstring Describe(PIDL item) {
 void PrintEntry(PIDL item, const Options& options) {
     const std::wstring name = Host::Text(item, kShowFileName) + (IsFolderItem(item) ? L"\\" : L"");
     if (options.porcelain) {
-        PrintLine((IsFolderItem(item) ? L"D\t" : L"F\t") + std::to_wstring(IsFolderItem(item) ? 0 : SizeOf(item)) +
+        PrintLine((IsFolderItem(item) ? L"D\t" : L"F\t") + std::to_wstring(IsFolderItem(item) ? 0 : ItemSize(item)) +
                   L"\t" + Host::Text(item, kShowFullPath));
     } else if (options.longForm) {
         wchar_t line[128];
@@ -109,7 +104,8 @@ int Stat(Host& host, const std::wstring& path) {
     PrintLine(L"Name:       " + Host::Text(item, kShowDisplayName));
     PrintLine(L"Type:       " + Describe(item));
     if (!IsFolderItem(item)) {
-        swprintf(numbers, 128, L"Size:       %ls (%u bytes)", Host::Text(item, kShowSize).c_str(), SizeOf(item));
+        swprintf(numbers, 128, L"Size:       %ls (%llu bytes)", Host::Text(item, kShowSize).c_str(),
+                 static_cast<unsigned long long>(ItemSize(item)));
         PrintLine(numbers);
     }
     PrintLine(L"Modified:   " + Host::Text(item, kShowDateTime));

@@ -37,6 +37,10 @@ constexpr uint32_t kShowFullPath = 16;
 constexpr uint32_t kShowExtensionAlt = 17;
 constexpr uint32_t kShowSizePointer = 18; // pointer form only: the item's u32 size
 constexpr uint32_t kShowTimePointer = 19; // pointer form only: the item's last-write FILETIME
+// The size in bytes as decimal digits, in 64 bits, for items that are not folders; empty where the
+// namespace does not know it. The record's own size field has 32 bits (kShowSizePointer), which
+// cannot tell a 5 GB file from a 6 GB one: read sizes through ItemSize below.
+constexpr uint32_t kShowExactSize = 20;
 constexpr uint32_t kShowKindMask = 0xFF;
 constexpr uint32_t kSortFoldersFirst = 0x10000000; // folders and ".." before files (ascending sorts)
 
@@ -72,6 +76,14 @@ constexpr uint32_t kCloseAbort = 0;
 constexpr uint32_t kCloseCommit = 1;
 constexpr uint32_t kCloseCommitKeep = 3;
 
+// ---- SetItemName flags.
+// The record lives in a DynPidlArray's pool; DynPidlArray::RenameItem passes this after it has given
+// the record room for the new name. The handler writes the name in place: it never reallocates,
+// frees or moves such a record (the pool owns it, and the heap would be corrupted), and when the
+// name does not fit it fails and changes nothing. Without the flag the item is a heap item of the
+// ShellAllocator, which the handler may reallocate, reporting the new address in `renamed`.
+constexpr uint32_t kRenameInPool = 1;
+
 // ---- GetIcon flags.
 constexpr uint32_t kIconStandard = 2;
 constexpr uint32_t kIconStandardOpen = 4;
@@ -84,9 +96,12 @@ struct ItemHandler {
     virtual HRESULT GetIcon(PIDL item, uint32_t flags, int32_t* icon) = 0;
     // Absolute heap item for an existing path; with `attributes`, answers GetAttributesOf for it.
     virtual HRESULT ParseDisplayName(const wchar_t* path, void* reserved, PIDL* item, uint32_t* attributes) = 0;
-    // New heap item of the same namespace: full path as name, kKindAbsolute set, parent null.
+    // New heap item of the same namespace: full path as name, kKindAbsolute set, parent null. The
+    // copy keeps the item's handler and borrows nothing: it holds a reference on whatever it points
+    // to, or leaves that pointer null for the namespace to find again.
     virtual HRESULT MakeAbsolute(PIDL item, PIDL* absolute) = 0;
-    // Stores a new name; may move a heap record (result in `renamed`). 0 or -1.
+    // Stores a new name; may move a heap record (result in `renamed`), never a pool record
+    // (kRenameInPool). 0 or -1.
     virtual HRESULT SetItemName(PIDL item, const wchar_t* name, uint32_t flags, PIDL* renamed) = 0;
     virtual HRESULT Reserved() = 0; // E_FAIL in every namespace
     virtual int32_t CompareItems(uint32_t key, PIDL a, PIDL b) = 0;
@@ -102,6 +117,13 @@ struct ItemHandler {
 
 // Enumerates one folder at a time and serves as source or target of transfers. Reference-counted.
 // Transfer slots (BeginTransfer .. Delete) return Windows error codes, not HRESULTs.
+//
+// Writes. What OpenWrite starts becomes the target only when it is committed: by FinishWrite, or by
+// CloseStream with kCloseCommit or kCloseCommitKeep. Until then an existing target stays as it was.
+// CloseStream with kCloseAbort leaves no partial file and an existing target exactly as it was; so
+// does a commit that fails, and a commit of a stream on which a Write failed is refused with that
+// Write's error. A namespace that cannot keep the old target while writing (a remote server that
+// writes in place) says so in its own documentation.
 struct ShellFolder {
     // Enumerates the first of `items` (a folder of this namespace) into `array`; count 0 is E_FAIL.
     // `items` stays borrowed for CountItems. A new BeginEnum closes a running enumeration.
@@ -118,8 +140,10 @@ struct ShellFolder {
     // 80 when the target exists and findData->attributes has neither bit of 0x2040 (then findData
     // describes the existing file); the engine sets those bits to confirm an overwrite.
     virtual uint32_t OpenWrite(PIDL folder, const wchar_t* name, CeFindData* findData, ShellStream** stream) = 0;
+    // Commits or aborts (see Writes above) and closes; the pointer is null afterwards in every case.
     virtual uint32_t CloseStream(ShellStream** stream, uint32_t mode) = 0;
-    // Applies times and attributes of the source, closes the stream.
+    // Applies times and attributes of the source, commits and closes the stream; the pointer is null
+    // afterwards in every case.
     virtual uint32_t FinishWrite(ShellStream** stream, const CeFindData* source) = 0;
     virtual uint32_t CreateFolder(PIDL parent, const wchar_t* name) = 0;
     // With a name: deletes that child of `item`; without: deletes `item`.
@@ -144,3 +168,18 @@ struct ShellStream {
     virtual HANDLE GetHandle() = 0;
     virtual uint32_t GetLastError() = 0;                            // 0 after a successful call
 };
+
+// An item's size in bytes: the namespace's exact size (kShowExactSize) where it gives one, else the
+// record's 32-bit size (0xFFFFFFFF there stands for "4 GB or more"), else 0.
+inline uint64_t ItemSize(PIDL item) {
+    if (!item || !item->handler) return 0;
+    wchar_t digits[24] = {};
+    if (item->handler->GetDisplayName(item, kShowExactSize, digits, 24) && digits[0]) {
+        uint64_t size = 0;
+        const wchar_t* at = digits;
+        for (; *at >= L'0' && *at <= L'9' && at < digits + 20; ++at) size = size * 10 + static_cast<uint64_t>(*at - L'0');
+        if (!*at) return size;
+    }
+    const auto* size = reinterpret_cast<const uint32_t*>(item->handler->GetDisplayName(item, kShowSizePointer, nullptr, 0));
+    return size ? *size : 0;
+}

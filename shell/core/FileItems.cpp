@@ -3,6 +3,7 @@
 #include "ArchiveProxy.h"
 #include "FileSystemHandler.h"
 #include "NetworkFolder.h"
+#include "device/Device.h"
 #include "vshell/PidlArray.h"
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@ namespace {
 
 // A chain deeper than this cannot name a path any buffer holds; it is taken as broken (a cycle).
 constexpr int kMaxDepth = 1024;
+constexpr size_t kPathChars = 2048;
 
 void LowerAfterFirst(wchar_t* text) {
     if (text[0]) CharLowerW(text + 1);
@@ -121,6 +123,26 @@ size_t FullPathOf(const ItemHeader* item, wchar_t* buffer, size_t size) {
     }
     buffer[length] = 0;
     return length;
+}
+
+bool DevicePathOf(PIDL item, std::wstring* path) {
+    wchar_t buffer[kPathChars + 1];
+    const size_t length = FullPathOf(item, buffer, kPathChars + 1);
+    if (length == 0 || length > static_cast<size_t>(kMaxPath)) return false;
+    // Only a path of the device: anything else would reach the host's files outside the device root.
+    if (buffer[0] != L'\\' || buffer[1] == L'\\') return false;
+    path->assign(buffer, length);
+    return true;
+}
+
+uint64_t FileItemSize(PIDL item) {
+    const uint32_t size = AsFileItem(item)->size;
+    if (size != 0xFFFFFFFF) return size;
+    std::wstring path;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (DevicePathOf(item, &path) && platform::DevGetAttributesEx(path.c_str(), &data))
+        return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return size;
 }
 
 void FreeItem(PIDL item) {

@@ -3,6 +3,8 @@
 
 #include "vshell/Items.h"
 
+#include <string>
+
 namespace shell {
 
 struct FileItemOptions {
@@ -23,6 +25,14 @@ void SetFileItemName(FileItem* item, const wchar_t* name);
 // The full path of a file item into `buffer` of `size` characters; returns its length. A path that
 // does not fit (or a parent chain that never ends) gives "" and 0, whatever the item's kind.
 size_t FullPathOf(const ItemHeader* item, wchar_t* buffer, size_t size);
+
+// The full path of an item into a string; false when it does not fit in a device path or is not one.
+bool DevicePathOf(PIDL item, std::wstring* path);
+
+// The size in bytes of a file item that is not a folder: the record's, or the platform's answer for
+// a file of 4 GB and more, whose size the record cannot hold (0xFFFFFFFF when the platform cannot
+// tell either).
+uint64_t FileItemSize(PIDL item);
 
 // Releases the item on its handler and frees a heap item.
 void FreeItem(PIDL item);

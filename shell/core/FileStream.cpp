@@ -3,9 +3,12 @@
 #include "device/Device.h"
 
 #include <new>
+#include <stdio.h>
 
 namespace shell {
 namespace {
+
+constexpr int kTemporaryTries = 16;
 
 // Creates each missing folder of the folder part of `path`, from the left.
 void MakeFolders(const std::wstring& path) {
@@ -23,29 +26,36 @@ bool FolderPartMissing(const std::wstring& path) {
     return platform::DevGetAttributes(path.substr(0, last).c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+uint32_t LastErrorOr(uint32_t fallback) {
+    const DWORD code = ::GetLastError();
+    return code ? code : fallback;
+}
+
+// "~vw" and eight hexadecimal digits: short, so that it fits wherever the target's name does in
+// all but the deepest folders, and different for each try and each process.
+std::wstring TemporaryBeside(const std::wstring& path) {
+    static volatile LONG counter = 0;
+    const uint32_t mixed = (GetCurrentProcessId() * 2654435761u) ^ (GetTickCount() * 40503u) ^
+                           static_cast<uint32_t>(InterlockedIncrement(&counter) * 0x9E3779B9u);
+    wchar_t name[16];
+    swprintf(name, 16, L"~vw%08X.tmp", mixed);
+    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+}
+
+HANDLE CreateNew(const std::wstring& path, DWORD attributes) {
+    return platform::DevCreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, attributes);
+}
+
 } // namespace
 
-FileStream* FileStream::Open(const wchar_t* path, bool write, uint32_t* error) {
+FileStream* FileStream::OpenRead(const wchar_t* path, uint32_t* error) {
     *error = 0;
-    HANDLE handle;
-    if (write) {
-        auto create = [&] {
-            return platform::DevCreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_ARCHIVE);
-        };
-        handle = create();
-        if (handle == INVALID_HANDLE_VALUE && FolderPartMissing(path)) {
-            MakeFolders(path);
-            handle = create();
-        }
-    } else {
-        handle = platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
-        const DWORD code = ::GetLastError();
-        if (handle == INVALID_HANDLE_VALUE && (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION))
-            handle = platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
-    }
+    HANDLE handle = platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    const DWORD code = ::GetLastError();
+    if (handle == INVALID_HANDLE_VALUE && (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION))
+        handle = platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD code = ::GetLastError();
-        *error = code ? code : (write ? kErrWriteFault : kErrReadFault);
+        *error = LastErrorOr(kErrReadFault);
         return nullptr;
     }
     auto* stream = new (std::nothrow) FileStream(handle, path);
@@ -56,8 +66,88 @@ FileStream* FileStream::Open(const wchar_t* path, bool write, uint32_t* error) {
     return stream;
 }
 
+FileStream* FileStream::CreateWrite(const wchar_t* path, bool replace, uint32_t* error) {
+    *error = 0;
+    const std::wstring target(path);
+    const bool targetExists = platform::DevGetAttributes(path) != INVALID_FILE_ATTRIBUTES;
+    std::wstring written;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 2 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        if (attempt == 1) {
+            if (!FolderPartMissing(target)) break;
+            MakeFolders(target);
+        }
+        for (int i = 0; i < kTemporaryTries && handle == INVALID_HANDLE_VALUE; ++i) {
+            written = TemporaryBeside(target);
+            if (written.size() > static_cast<size_t>(kMaxPath)) {
+                // No temporary name fits: a new file is written in place (an abort deletes it); an
+                // existing one cannot be kept while its replacement is written.
+                if (targetExists) {
+                    *error = kErrNameTooLong;
+                    return nullptr;
+                }
+                written = target;
+                handle = CreateNew(written, FILE_ATTRIBUTE_ARCHIVE);
+                break;
+            }
+            handle = CreateNew(written, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+            if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
+                ::GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
+        }
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastErrorOr(kErrWriteFault);
+        return nullptr;
+    }
+    auto* stream = new (std::nothrow) FileStream(handle, target);
+    if (!stream) {
+        CloseHandle(handle);
+        platform::DevDeleteFile(written.c_str());
+        *error = kErrOutOfMemory;
+        return nullptr;
+    }
+    stream->m_written = written;
+    stream->m_replace = replace;
+    stream->m_pending = true;
+    return stream;
+}
+
 FileStream::~FileStream() {
+    if (m_pending) Abort();
+    CloseHandleOnce();
+}
+
+void FileStream::CloseHandleOnce() {
     if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+}
+
+uint32_t FileStream::Commit() {
+    if (!m_pending) return 0;
+    if (m_writeError) {
+        const uint32_t error = m_writeError;
+        Abort();
+        return error;
+    }
+    CloseHandleOnce();
+    m_pending = false;
+    if (m_written == m_path) return 0;
+    if (platform::DevMoveFileEx(m_written.c_str(), m_path.c_str(), m_replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        platform::DevSetAttributes(m_path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+        return 0;
+    }
+    uint32_t error = LastErrorOr(kErrWriteFault);
+    if (error == ERROR_ALREADY_EXISTS) error = kErrExists;
+    platform::DevDeleteFile(m_written.c_str());
+    return error;
+}
+
+void FileStream::Abort() {
+    CloseHandleOnce();
+    if (!m_pending) return;
+    m_pending = false;
+    platform::DevDeleteFile(m_written.c_str());
 }
 
 ULONG FileStream::AddRef() { return InterlockedIncrement(&m_references); }
@@ -76,8 +166,9 @@ uint32_t FileStream::Read(void* buffer, uint32_t bytes) {
 
 uint32_t FileStream::Write(const void* buffer, uint32_t bytes) {
     DWORD written = 0;
-    m_lastError = WriteFile(m_handle, buffer, bytes, &written, nullptr) ? 0 : ::GetLastError();
+    m_lastError = WriteFile(m_handle, buffer, bytes, &written, nullptr) ? 0 : LastErrorOr(kErrWriteFault);
     if (!m_lastError && written < bytes) m_lastError = kErrDiskFull;
+    if (m_lastError && !m_writeError) m_writeError = m_lastError;
     return written;
 }
 

@@ -14,7 +14,6 @@
 namespace shell {
 namespace {
 
-constexpr size_t kPathChars = 2048;
 constexpr uint32_t kRomBits = kAttrInRom | kAttrRomModule;
 // Attributes a copied file takes over from its source; the rest describe the source's place.
 constexpr uint32_t kCopiedAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
@@ -35,16 +34,6 @@ uint32_t ErrorOr(uint32_t fallback) {
 }
 
 } // namespace
-
-bool DevicePathOf(PIDL item, std::wstring* path) {
-    wchar_t buffer[kPathChars + 1];
-    const size_t length = FullPathOf(item, buffer, kPathChars + 1);
-    if (length == 0 || length > static_cast<size_t>(kMaxPath)) return false;
-    // Only a path of the device: anything else would reach the host's files outside the device root.
-    if (buffer[0] != L'\\' || buffer[1] == L'\\') return false;
-    path->assign(buffer, length);
-    return true;
-}
 
 FileSystemFolder::~FileSystemFolder() { CloseFind(); }
 
@@ -281,15 +270,7 @@ HRESULT FileSystemFolder::AppendChildren(PIDL folder, DynPidlArray*) {
 }
 
 uint64_t FileSystemFolder::SizeOf(PIDL item) {
-    if (NamespaceOf(item) != kKindFileSystem) return 0;
-    const uint32_t size = AsFileItem(item)->size;
-    if (size != 0xFFFFFFFF) return size;
-    // The record holds 32 bits: ask the platform for the size of a large file.
-    std::wstring path;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (DevicePathOf(item, &path) && platform::DevGetAttributesEx(path.c_str(), &data))
-        return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return size;
+    return NamespaceOf(item) == kKindFileSystem ? FileItemSize(item) : 0;
 }
 
 HRESULT FileSystemFolder::CountItems(uint32_t* count, uint64_t* bytes) {
@@ -316,7 +297,7 @@ uint32_t FileSystemFolder::OpenRead(PIDL item, CeFindData* findData, ShellStream
         item->handler->GetDisplayName(item, kShowFileName, findData->name, MAX_PATH);
     }
     uint32_t error = 0;
-    *stream = FileStream::Open(path.c_str(), false, &error);
+    *stream = FileStream::OpenRead(path.c_str(), &error);
     return error;
 }
 
@@ -329,9 +310,10 @@ uint32_t FileSystemFolder::OpenWrite(PIDL folder, const wchar_t* name, CeFindDat
     const std::wstring path = JoinDevicePath(folderPath, name);
     if (path.size() > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
     WIN32_FILE_ATTRIBUTE_DATA existing;
+    const bool exists = platform::DevGetAttributesEx(path.c_str(), &existing);
     // Without find data nothing confirms an overwrite.
     const bool confirmed = findData && (findData->attributes & kRomBits);
-    if (!confirmed && platform::DevGetAttributesEx(path.c_str(), &existing)) {
+    if (exists && !confirmed) {
         if (!findData) return kErrExists;
         findData->attributes = existing.dwFileAttributes;
         findData->creationTime = existing.ftCreationTime;
@@ -341,32 +323,51 @@ uint32_t FileSystemFolder::OpenWrite(PIDL folder, const wchar_t* name, CeFindDat
         findData->sizeLow = existing.nFileSizeLow;
         return kErrExists;
     }
+    if (exists) {
+        // What would stop the replacement at the end stops it now, before anything is copied: a
+        // folder, a read-only file, a file another program holds.
+        if (existing.dwFileAttributes & kAttrDirectory) return ERROR_ACCESS_DENIED;
+        if (existing.dwFileAttributes & kAttrReadOnly) return ERROR_ACCESS_DENIED;
+        HANDLE probe = platform::DevCreateFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               OPEN_EXISTING, 0);
+        if (probe == INVALID_HANDLE_VALUE) return ErrorOr(kErrWriteFault);
+        CloseHandle(probe);
+    }
     uint32_t error = 0;
-    *stream = FileStream::Open(path.c_str(), true, &error);
+    *stream = FileStream::CreateWrite(path.c_str(), exists, &error);
     return error;
 }
 
-uint32_t FileSystemFolder::CloseStream(ShellStream** stream, uint32_t) {
+uint32_t FileSystemFolder::CloseStream(ShellStream** stream, uint32_t mode) {
     if (!stream || !*stream) return 0;
     auto* file = static_cast<FileStream*>(*stream);
-    if (file->GetLastError() == kErrDiskFull && file->Seek(0) == 0) SetEndOfFile(file->GetHandle());
-    file->Release();
     *stream = nullptr;
-    return 0;
+    uint32_t error = 0;
+    if (mode == kCloseAbort)
+        file->Abort();
+    else
+        error = file->Commit();
+    file->Release();
+    return error;
 }
 
 uint32_t FileSystemFolder::FinishWrite(ShellStream** stream, const CeFindData* source) {
     if (!stream || !*stream) return kErrInvalidParameter;
     auto* file = static_cast<FileStream*>(*stream);
+    *stream = nullptr;
     const std::wstring path = file->Path();
     uint32_t error = 0;
-    // Every step is checked: a file whose end or times could not be set is not a finished copy.
-    if (!SetEndOfFile(file->GetHandle())) error = ErrorOr(kErrWriteFault);
+    // Every step is checked: a file whose end or times could not be set is not a finished copy, and
+    // it does not replace the target.
+    if (file->GetHandle() != INVALID_HANDLE_VALUE && !SetEndOfFile(file->GetHandle())) error = ErrorOr(kErrWriteFault);
     if (!error && source &&
         !SetFileTime(file->GetHandle(), &source->creationTime, &source->lastAccessTime, &source->lastWriteTime))
         error = ErrorOr(kErrWriteFault);
+    if (error)
+        file->Abort();
+    else
+        error = file->Commit();
     file->Release();
-    *stream = nullptr;
     if (!error && source) {
         const DWORD attributes = source->attributes & kCopiedAttributes;
         if (!platform::DevSetAttributes(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL))

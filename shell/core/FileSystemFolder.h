@@ -75,7 +75,4 @@ protected:
     const ExtensionIcon* m_iconTable = nullptr;
 };
 
-// The full path of an item into a string; false when it does not fit in a device path.
-bool DevicePathOf(PIDL item, std::wstring* path);
-
 } // namespace shell

@@ -154,8 +154,11 @@ HRESULT FileItemHandler::MakeAbsolute(PIDL item, PIDL* absolute) {
     memcpy(copy, item, kFileItemFixed);
     copy->header.cb = static_cast<uint16_t>(bytes);
     copy->header.parent = nullptr;
-    copy->header.handler = TheFileSystemHandler();
+    // The copy stays in its namespace (network, recycle bin, archive file). The open archive belongs
+    // to the archive module and the copy could outlive it; the module finds it again by path.
+    copy->header.handler = item->handler;
     copy->header.kind |= kKindAbsolute;
+    copy->archive = nullptr;
     wchar_t path[kPathChars + 1];
     if (FullPathOf(item, path, kPathChars + 1) == 0) {
         free(copy);
@@ -207,7 +210,9 @@ int32_t FileItemHandler::CompareItems(uint32_t key, PIDL a, PIDL b) {
     case kShowFullPath:
         return CompareNames(fa, fb);
     case kShowSize:
-        order = Order(fa->size, fb->size);
+        // Only files of 4 GB and more (0xFFFFFFFF in the record) need the platform's size.
+        order = (fa->size == 0xFFFFFFFF || fb->size == 0xFFFFFFFF) ? Order(FileItemSize(a), FileItemSize(b))
+                                                                   : Order(fa->size, fb->size);
         break;
     case kShowDateTime:
     case kShowDate:
@@ -315,15 +320,19 @@ const wchar_t* FileItemHandler::GetDisplayName(PIDL item, uint32_t kind, wchar_t
         if (!buffer) return nullptr;
         wchar_t text[32] = L"";
         if (!IsFolderItem(item)) {
-            if (file->size < 1024)
-                swprintf(text, 32, L"%uB", file->size);
-            else if (file->size < 10240000)
-                swprintf(text, 32, L"%uK", file->size / 1024);
+            const unsigned long long bytes = FileItemSize(item);
+            if (bytes < 1024)
+                swprintf(text, 32, L"%lluB", bytes);
+            else if (bytes < 10240000)
+                swprintf(text, 32, L"%lluK", bytes / 1024);
             else
-                swprintf(text, 32, L"%uM", file->size / 1048576);
+                swprintf(text, 32, L"%lluM", bytes / 1048576);
         }
         return Put(buffer, size, text);
     }
+    case kShowExactSize:
+        if (!buffer || IsFolderItem(item)) return nullptr;
+        return Put(buffer, size, std::to_wstring(FileItemSize(item)).c_str());
     case kShowDateTime:
         if (!buffer) return nullptr;
         return common::FormatFileTime(file->writeTime, buffer, static_cast<int>(size), true);

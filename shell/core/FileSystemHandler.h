@@ -21,9 +21,6 @@ public:
     HRESULT Release() override { return 0; }
 };
 
-// SetItemName flag: the record lives in a DynPidlArray pool and must never be reallocated.
-constexpr uint32_t kRenameInPool = 1;
-
 ItemHandler* TheFileSystemHandler();
 ItemHandler* TheNetworkHandler();
 

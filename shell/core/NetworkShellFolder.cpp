@@ -134,4 +134,15 @@ HRESULT RecycleBinFolder::Next(PIDL* item) {
     return E_FAIL;
 }
 
+HRESULT RecycleBinFolder::AppendChildren(PIDL folder, DynPidlArray* array) {
+    if (!(folder->kind & kKindRecycleBin)) return FileSystemFolder::AppendChildren(folder, array);
+    // Next appends to the enumeration's array, which is the one CountItems fills.
+    m_nextBin = 0;
+    OpenNextBin();
+    PIDL item;
+    HRESULT result;
+    while ((result = Next(&item)) == 0) {}
+    return result == E_OUTOFMEMORY ? result : 0;
+}
+
 } // namespace shell

@@ -28,6 +28,11 @@ public:
                       void* userData) override;
     HRESULT Next(PIDL* item) override;
 
+protected:
+    // The bin item stands for every bin's files (its name is a title, not a path); anything else is
+    // a folder of the file system.
+    HRESULT AppendChildren(PIDL folder, DynPidlArray* array) override;
+
 private:
     bool OpenNextBin();
     std::vector<std::wstring> m_bins;

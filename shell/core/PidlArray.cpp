@@ -113,7 +113,7 @@ PIDL PidlArray::RenameItem(int index, const wchar_t* name) {
         item = larger;
     }
     PIDL renamed = nullptr;
-    if (item->handler->SetItemName(item, name, 1, &renamed) < 0 || !renamed) return nullptr;
+    if (item->handler->SetItemName(item, name, kRenameInPool, &renamed) < 0 || !renamed) return nullptr;
     m_vector.items[index] = renamed;
     return renamed;
 }

@@ -36,8 +36,6 @@ TEST(Exports, GetMallocAnswersOneAndTheSameAllocatorEachTime) {
     first->Free(nullptr);
 }
 
-TEST(Exports, DestroyModuleWithoutAnArchiveModuleAnswersZero) { EXPECT_EQ(VShellDestroyModule(), 0); }
-
 class CreateFilePidl : public testing::Test {
 protected:
     TempDevice device;

@@ -102,6 +102,22 @@ TEST_F(ArchiveProxy, LoadsTheModuleOnFirstUseAndDestroysItOnRequest) {
     }
 }
 
+TEST_F(ArchiveProxy, DestroyingLoadsNothingAndLeavesTheShellUsable) {
+    device.WriteFile(L"\\a.zip", "x");
+    UseModule(L"FakeZip.dll");
+    Shell shell;
+    PIDL archive = shell.Item(L"\\a.zip");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(shell.destroy(), 0);
+    EXPECT_EQ(GetModuleHandleW(L"FakeZip.dll"), nullptr) << "nothing is loaded only to be destroyed";
+    ShellFolder* folder = nullptr;
+    ASSERT_EQ(archive->handler->CreateFolder(nullptr, &folder), 0) << "archives open again after a destroy";
+    EXPECT_NE(GetModuleHandleW(L"FakeZip.dll"), nullptr);
+    folder->Release();
+    EXPECT_EQ(shell.destroy(), 0);
+    EXPECT_EQ(GetModuleHandleW(L"FakeZip.dll"), nullptr);
+}
+
 TEST_F(ArchiveProxy, ADeleteClosesTheArchiveFirstAndStopsWhenItCannot) {
     device.WriteFile(L"\\a.zip", "a");
     device.WriteFile(L"\\b.zip", "b");

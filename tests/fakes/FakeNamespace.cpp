@@ -34,7 +34,8 @@ void FillFindData(const Node* node, CeFindData* data) {
     data->attributes = NodeAttributes(node);
     data->lastWriteTime = node->writeTime;
     data->creationTime = node->writeTime;
-    data->sizeLow = static_cast<uint32_t>(node->content.size());
+    data->sizeHigh = static_cast<uint32_t>(node->Size() >> 32);
+    data->sizeLow = static_cast<uint32_t>(node->Size());
     wcsncpy(data->name, node->name.c_str(), MAX_PATH - 1);
 }
 
@@ -75,7 +76,10 @@ public:
         return count;
     }
     uint32_t Write(const void* buffer, uint32_t bytes) override {
-        if (uint32_t error = m_owner->Failure(Slot::Write)) return Fail(error);
+        if (uint32_t error = m_owner->Failure(Slot::Write)) {
+            if (!m_writeError) m_writeError = error;
+            return Fail(error);
+        }
         Failures& f = m_owner->m_failures;
         if (f.writeChunk && bytes > f.writeChunk) bytes = f.writeChunk;
         uint32_t count = bytes;
@@ -83,6 +87,7 @@ public:
         if (f.diskSpace >= 0 && count > f.diskSpace) {
             count = static_cast<uint32_t>(f.diskSpace);
             m_lastError = kErrDiskFull;
+            if (!m_writeError) m_writeError = kErrDiskFull;
         }
         if (f.diskSpace >= 0) f.diskSpace -= count;
         if (m_position + count > m_data.size()) m_data.resize(m_position + count);
@@ -107,6 +112,8 @@ public:
     uint32_t GetLastError() override { return m_lastError; }
 
     bool Writing() const { return !m_name.empty(); }
+    // The first failed Write's error: a commit is refused with it.
+    uint32_t WriteError() const { return m_writeError; }
     // Puts the written bytes in place as a file of the tree.
     void Install(const CeFindData* source) {
         Node* folder = m_owner->Find(m_folder);
@@ -120,6 +127,7 @@ public:
             folder->children.push_back(std::move(made));
         }
         node->content = m_data;
+        node->reportedSize = 0;
         if (source) {
             node->attributes = source->attributes & ~kAttrDirectory;
             node->writeTime = source->lastWriteTime;
@@ -137,6 +145,7 @@ private:
     std::wstring m_folder, m_name; // empty name: a read stream
     size_t m_position = 0;
     uint32_t m_lastError = 0;
+    uint32_t m_writeError = 0;
     ULONG m_references = 1;
 };
 
@@ -224,7 +233,10 @@ public:
         if (!stream || !*stream) return 0;
         uint32_t error = m_owner->Failure(Slot::CloseStream);
         auto* fake = static_cast<FakeStream*>(*stream);
-        if (!error && mode != kCloseAbort && fake->Writing()) fake->Install(nullptr);
+        if (!error && mode != kCloseAbort && fake->Writing()) {
+            error = fake->WriteError();
+            if (!error) fake->Install(nullptr);
+        }
         fake->Release();
         *stream = nullptr;
         return error;
@@ -233,6 +245,7 @@ public:
         if (!stream || !*stream) return kErrInvalidParameter;
         uint32_t error = m_owner->Failure(Slot::FinishWrite);
         auto* fake = static_cast<FakeStream*>(*stream);
+        if (!error) error = fake->WriteError();
         if (!error) fake->Install(source);
         fake->Release();
         *stream = nullptr;
@@ -296,7 +309,7 @@ private:
         }
         return 0;
     }
-    uint64_t SizeOf(PIDL item) override { return AsFake(item)->size; }
+    uint64_t SizeOf(PIDL item) override { return ItemSize(item); }
 
     FakeNamespace* m_owner;
     ULONG m_references = 1;
@@ -377,7 +390,7 @@ PIDL FakeNamespace::NewItem(const Node* node, const std::wstring& name, PIDL par
     item->header.attributes = NodeAttributes(node);
     item->header.icon = -1;
     item->header.kind = static_cast<uint16_t>(m_type | (absolute ? kKindAbsolute : 0));
-    item->size = static_cast<uint32_t>(node->content.size());
+    item->size = node->Size() > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<uint32_t>(node->Size());
     item->writeTime = node->writeTime;
     memcpy(item->name, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
     return &item->header;
@@ -439,7 +452,7 @@ HRESULT FakeNamespace::SetItemName(PIDL item, const wchar_t* name, uint32_t flag
     const size_t needed = offsetof(FakeItem, name) + (wcslen(name) + 2) * sizeof(wchar_t);
     if (needed > 0xFFFF) return kExtensionFailure;
     if (item->cb < needed) {
-        if (flags & 1) return kExtensionFailure;
+        if (flags & kRenameInPool) return kExtensionFailure;
         auto* grown = static_cast<PIDL>(Allocator()->Realloc(item, needed));
         if (!grown) return kExtensionFailure;
         item = grown;
@@ -453,8 +466,7 @@ HRESULT FakeNamespace::SetItemName(PIDL item, const wchar_t* name, uint32_t flag
 int32_t FakeNamespace::CompareItems(uint32_t key, PIDL a, PIDL b) {
     const bool folderA = IsFolderItem(a), folderB = IsFolderItem(b);
     if (folderA != folderB) return (folderA == ((key & kSortFoldersFirst) != 0)) ? -1 : 1;
-    if ((key & kShowKindMask) == kShowSize && AsFake(a)->size != AsFake(b)->size)
-        return AsFake(a)->size < AsFake(b)->size ? -1 : 1;
+    if ((key & kShowKindMask) == kShowSize && ItemSize(a) != ItemSize(b)) return ItemSize(a) < ItemSize(b) ? -1 : 1;
     return _wcsicmp(AsFake(a)->name, AsFake(b)->name);
 }
 
@@ -489,7 +501,13 @@ const wchar_t* FakeNamespace::GetDisplayName(PIDL item, uint32_t kind, wchar_t* 
     case kShowFullPath:
         return buffer ? Put(buffer, size, PathOf(item)) : nullptr;
     case kShowSize:
-        return buffer ? Put(buffer, size, std::to_wstring(AsFake(item)->size)) : nullptr;
+        return buffer ? Put(buffer, size, std::to_wstring(ItemSize(item))) : nullptr;
+    case kShowExactSize: {
+        if (!buffer || IsFolderItem(item)) return nullptr;
+        // The record holds 32 bits; the node knows the rest.
+        const Node* node = Find(PathOf(item));
+        return Put(buffer, size, std::to_wstring(node ? node->Size() : AsFake(item)->size));
+    }
     case kShowSizePointer:
         return buffer ? nullptr : reinterpret_cast<const wchar_t*>(&AsFake(item)->size);
     default:

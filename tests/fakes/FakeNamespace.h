@@ -19,10 +19,12 @@ struct Node {
     uint32_t attributes = 0;
     FILETIME writeTime{};
     std::string content;
+    uint64_t reportedSize = 0; // non-zero: the size the namespace reports instead (large files)
     std::vector<std::unique_ptr<Node>> children;
     Node* parent = nullptr;
 
     Node* Child(const std::wstring& childName) const;
+    uint64_t Size() const { return reportedSize ? reportedSize : content.size(); }
 };
 
 // Slots that can be made to fail (ShellFolder slots by name, plus the handler's CreateFolder).

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace testing_support {
 namespace {
 
@@ -114,6 +116,21 @@ std::string TempDevice::ReadFile(const std::wstring& devicePath) const {
 
 bool TempDevice::Exists(const std::wstring& devicePath) const {
     return GetFileAttributesW(Host(devicePath).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::wstring> TempDevice::List(const std::wstring& devicePath) const {
+    std::vector<std::wstring> names;
+    std::wstring search = Host(devicePath);
+    if (search.back() != L'\\') search += L'\\';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((search + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (wcscmp(data.cFileName, L".") && wcscmp(data.cFileName, L"..")) names.emplace_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TestRegistry::TestRegistry() {

@@ -27,6 +27,8 @@ public:
     void WriteFile(const std::wstring& devicePath, std::string_view content) const;
     std::string ReadFile(const std::wstring& devicePath) const;
     bool Exists(const std::wstring& devicePath) const;
+    // Names in a folder, hidden ones included, sorted.
+    std::vector<std::wstring> List(const std::wstring& devicePath) const;
 
 private:
     std::wstring m_root;

@@ -4,6 +4,7 @@ it: the same names, sizes and folder/file kinds. Usage: ListingTest.py --vsh PAT
 import argparse
 import os
 import random
+import re
 import shutil
 import sys
 import tempfile
@@ -63,6 +64,26 @@ class Listing(unittest.TestCase):
         self.assertEqual(sorted(set(seen) - set(expected))[:10], [], "listed but not on disk")
         wrong = [(p, seen[p], expected[p]) for p in expected if seen[p] != expected[p]]
         self.assertEqual(wrong[:10], [])
+
+    def test_files_of_4_gib_and_more_show_their_real_sizes(self):
+        sizes = {"five.bin": 5 << 30, "six.bin": (6 << 30) + 7, "small.txt": 3}
+        for name, size in sizes.items():
+            with open(os.path.join(self.root, name), "wb") as f:
+                f.truncate(size)  # sparse: nothing is written
+        code, out, err = vsh(VSH, self.root, "ls", "-p", "\\")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(porcelain(out), {"\\" + n: ("F", s) for n, s in sizes.items()})
+        code, out, err = vsh(VSH, self.root, "ls", "-l", "\\")
+        self.assertEqual(code, 0, err)
+        shown = {}
+        for line in out.decode("utf-8").splitlines():
+            words = line.split()
+            if words:
+                shown[words[-1]] = next(w for w in words if re.fullmatch(r"\d+[BKM]", w))
+        self.assertEqual(shown, {"five.bin": "5120M", "six.bin": "6144M", "small.txt": "3B"})
+        code, out, err = vsh(VSH, self.root, "stat", "\\six.bin")
+        self.assertEqual(code, 0, err)
+        self.assertIn("(%d bytes)" % ((6 << 30) + 7), out.decode("utf-8"))
 
     def test_missing_path_reports_the_systems_error(self):
         code, out, err = vsh(VSH, self.root, "ls", "\\no such folder")

@@ -1,4 +1,5 @@
 // File items under the item-handler operations: display names, icons, comparisons, attributes.
+#include "ArchiveProxy.h"
 #include "FileItems.h"
 #include "FileSystemHandler.h"
 #include "KnownFolders.h"
@@ -182,7 +183,7 @@ TEST(Names, SetItemNameGrowsAHeapRecordButNeverAPoolRecord) {
     PIDL item = items.Make(L"a", 0x20);
     items.owned.pop_back();
     PIDL renamed = nullptr;
-    EXPECT_EQ(item->handler->SetItemName(item, L"a rather longer name.txt", 1, &renamed), -1);
+    EXPECT_EQ(item->handler->SetItemName(item, L"a rather longer name.txt", kRenameInPool, &renamed), -1);
     EXPECT_STREQ(AsFileItem(item)->name, L"a");
     ASSERT_EQ(item->handler->SetItemName(item, L"a rather longer name.txt", 0, &renamed), 0);
     EXPECT_STREQ(AsFileItem(renamed)->name, L"a rather longer name.txt");
@@ -229,6 +230,63 @@ TEST(SpecialItems, RootsShowTheirLocalizedTitles) {
     EXPECT_EQ(icon, kIconNetworkRoot);
     EXPECT_EQ(shell::MakeSpecialFolderItem(nullptr, 7), nullptr);
     for (PIDL item : {device, network, bin}) FreeItem(item);
+}
+
+TEST(SpecialItems, AbsoluteCopiesKeepTheirNamespaceAndBorrowNothing) {
+    Items items;
+    PIDL network = shell::MakeSpecialFolderItem(nullptr, shell::kFolderNetwork);
+    PIDL bin = shell::MakeSpecialFolderItem(nullptr, shell::kFolderRecycleBin);
+    ASSERT_TRUE(network && bin);
+    items.owned.push_back(network);
+    items.owned.push_back(bin);
+    // An archive file as the archive module leaves it: with its open archive, which the copy must not
+    // keep without a reference.
+    PIDL folder = items.Make(L"\\docs", kAttrDirectory, 0, nullptr, true);
+    PIDL archive = items.Make(L"a.zip", kAttrArchive, 10, folder);
+    archive->handler = TheArchiveProxy();
+    AsFileItem(archive)->archive = reinterpret_cast<ArchiveObject*>(0x1000);
+    for (PIDL item : {network, bin, archive}) {
+        PIDL absolute = nullptr;
+        ASSERT_EQ(item->handler->MakeAbsolute(item, &absolute), 0);
+        items.owned.push_back(absolute);
+        EXPECT_EQ(absolute->handler, item->handler) << testing_support::Narrow(AsFileItem(item)->name);
+        EXPECT_EQ(AsFileItem(absolute)->archive, nullptr);
+        EXPECT_EQ(absolute->kind & ~kKindAbsolute, item->kind & ~kKindAbsolute);
+    }
+    EXPECT_STREQ(AsFileItem(items.owned.back())->name, L"\\docs\\a.zip");
+}
+
+TEST(Sizes, FilesOf4GiBAndMoreShowAndSortByTheirRealSize) {
+    testing_support::TempDevice device;
+    const std::pair<const wchar_t*, uint64_t> files[] = {{L"\\five.bin", 5ull << 30}, {L"\\six.bin", (6ull << 30) + 7}};
+    Items items;
+    std::vector<PIDL> made;
+    for (const auto& file : files) {
+        device.WriteFile(file.first, "");
+        HANDLE handle = CreateFileW(device.Host(file.first).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(file.second);
+        ASSERT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle));
+        CloseHandle(handle);
+        CeFindData data{};
+        data.sizeHigh = static_cast<uint32_t>(file.second >> 32);
+        data.sizeLow = static_cast<uint32_t>(file.second);
+        FileItemOptions options;
+        options.find = &data;
+        options.absolute = true;
+        made.push_back(CreateFileItem(file.first, options));
+        items.owned.push_back(made.back());
+        EXPECT_EQ(AsFileItem(made.back())->size, 0xFFFFFFFFu) << "the record keeps 32 bits";
+        EXPECT_EQ(ItemSize(made.back()), file.second);
+    }
+    EXPECT_EQ(Show(made[0], kShowSize), L"5120M");
+    EXPECT_EQ(Show(made[1], kShowSize), L"6144M");
+    EXPECT_EQ(Show(made[1], kShowExactSize), L"6442450951");
+    EXPECT_LT(made[0]->handler->CompareItems(kShowSize, made[0], made[1]), 0);
+    EXPECT_GT(made[0]->handler->CompareItems(kShowSize, made[1], made[0]), 0);
+    PIDL small = items.Make(L"small.txt", kAttrArchive, 3);
+    EXPECT_EQ(Show(small, kShowExactSize), L"3");
+    EXPECT_EQ(Show(items.Make(L"dir", kAttrDirectory), kShowExactSize), L"") << "folders have no size";
 }
 
 TEST(UiObjects, TheFileSystemAnswersColumnsAndNothingItDoesNotKnow) {

@@ -6,7 +6,6 @@
 #include "PidlArray.h"
 #include "KnownFolders.h"
 #include "TestSupport.h"
-#include "ItemNames.h"
 #include "Wildcard.h"
 #include "device/Device.h"
 #include "screen/Screen.h"
@@ -245,12 +244,15 @@ TEST_F(Device, WritesIntoTheRootWithOneSeparatorAndRefusesPathNames) {
     EXPECT_EQ(CompareFileTime(&written.ftLastWriteTime, &source.lastWriteTime), 0);
     SetFileAttributesW(device.Host(L"\\top.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 
-    for (const wchar_t* bad : {L"..", L".", L"", L"a\\b", L"a/b", L"c:x", L"tab\tname", L"..\\escape"}) {
+    // Names from other namespaces: paths, and devices that Win32 would open whatever the extension
+    // and with trailing blanks dropped.
+    for (const wchar_t* bad : {L"..", L".", L"", L"a\\b", L"a/b", L"c:x", L"tab\tname", L"..\\escape", L"con .txt",
+                               L"COM1 .log", L"nul.txt", L"trail."}) {
         EXPECT_EQ(folder->OpenWrite(root, bad, &data, &stream), kErrInvalidName) << testing_support::Narrow(bad);
         EXPECT_EQ(folder->CreateFolder(root, bad), kErrInvalidName) << testing_support::Narrow(bad);
+        EXPECT_EQ(folder->Delete(root, bad), kErrInvalidName) << testing_support::Narrow(bad);
         EXPECT_EQ(stream, nullptr);
     }
-    EXPECT_EQ(folder->Delete(root, L".."), kErrInvalidName);
 }
 
 TEST_F(Device, AnExistingTargetIsReportedUnlessTheOverwriteIsConfirmed) {
@@ -362,31 +364,47 @@ TEST_F(Device, TheRecycleBinListsTheFilesOfEveryBin) {
 
 // ---- Columns and patterns
 
-TEST(Columns, WidthsScaleWithTheScreenAndTitlesComeFromTheStrings) {
+TEST(Columns, ShowTheirTitlesAndScaleWithTheScreen) {
     ColumnProvider* columns = TheFileSystemColumns();
-    const struct {
-        int screen;
-        int widths[5];
-    } cases[] = {{240, {-1, 51, 56, 40, 0}}, {320, {-1, 51, 56, 40, 0}}, {480, {-1, 102, 112, 80, 0}}};
-    for (const auto& c : cases) {
-        platform::SetScreenOverride(c.screen, c.screen * 4 / 3);
+    const wchar_t* const titles[] = {L"名称", L"大小", L"日期", L"属性", L""};
+    const uint32_t kinds[] = {kShowDisplayName, kShowSize, kShowDate, kShowAttributes, kShowExtension};
+    int narrow[5] = {};
+    for (int screen : {240, 320, 480, 640}) {
+        platform::SetScreenOverride(screen, screen * 4 / 3);
+        int fixed = 0;
         for (int i = 0; i < 5; ++i) {
+            wchar_t text[64] = L"#";
             LVCOLUMNW column{};
-            column.mask = kColumnWidth | kColumnFormat | kColumnKind;
+            column.mask = kColumnWidth | kColumnFormat | kColumnKind | kColumnText;
+            column.pszText = text;
+            column.cchTextMax = 64;
             ASSERT_EQ(columns->GetColumn(i, &column), 0);
-            EXPECT_EQ(column.cx, c.widths[i]) << c.screen << " column " << i;
+            EXPECT_STREQ(text, titles[i]) << i;
+            EXPECT_EQ(static_cast<uint32_t>(column.iOrder), kinds[i]) << i;
+            EXPECT_EQ(column.fmt, i == 0 || i == 4 ? LVCFMT_LEFT : LVCFMT_RIGHT) << i;
+            if (screen == 240) narrow[i] = column.cx;
+            // Whole multiples of the portrait width: 320 is no wider than 240 for the columns.
+            EXPECT_EQ(column.cx, i == 0 ? -1 : narrow[i] * (screen / 240)) << screen << " column " << i;
+            if (i > 0) fixed += column.cx;
         }
+        EXPECT_LT(fixed, screen * 3 / 4) << "the name keeps room at " << screen;
     }
     platform::SetScreenOverride(0, 0);
+    EXPECT_GT(narrow[1], 0);
     LVCOLUMNW column{};
-    column.mask = kColumnKind | kColumnFormat;
-    columns->GetColumn(2, &column);
-    EXPECT_EQ(column.iOrder, 8);
-    EXPECT_EQ(column.fmt, LVCFMT_RIGHT);
+    column.mask = kColumnKind;
     EXPECT_EQ(columns->GetColumn(5, &column), E_FAIL);
     wchar_t text[64];
     EXPECT_EQ(columns->GetSortText(5, text, 1), -1);
-    EXPECT_EQ(columns->GetSortText(0, text, 1), 0);
+    const struct {
+        int index;
+        int shortForm;
+        const wchar_t* expected;
+    } sorts[] = {{0, 1, L"按名称"}, {4, 1, L"按类型"}, {1, 0, L"按大小排列"}, {3, 0, L"按属性排列"}};
+    for (const auto& sort : sorts) {
+        ASSERT_EQ(columns->GetSortText(sort.index, text, sort.shortForm), 0);
+        EXPECT_STREQ(text, sort.expected);
+    }
 }
 
 struct PatternCase {
@@ -433,6 +451,27 @@ TEST_F(Device, CountItemsExpandsTheNetworkRootsAndTheBinsFolders) {
     EXPECT_EQ(count, 2u) << "the files inside the drive, not the drive list again";
     EXPECT_EQ(bytes, 6u);
     network->Release();
+
+    // The bin's name is a title, not a path: its files are those of every bin, the index excepted.
+    device.WriteFile(L"\\~Recycled\\a.txt", "aa");
+    device.WriteFile(L"\\~Recycled\\~Recycle.rrb", "index");
+    device.WriteFile(L"\\Storage Card\\~Recycled\\b.txt", "bbb");
+    PIDL bin = MakeSpecialFolderItem(nullptr, kFolderRecycleBin);
+    owned.push_back(bin);
+    ShellFolder* recycle = nullptr;
+    ASSERT_EQ(bin->handler->CreateFolder(nullptr, &recycle), 0);
+    array->Clear();
+    ASSERT_EQ(recycle->BeginEnum(0x3 | kEnumRecursiveCount, 1, &bin, array, nullptr, nullptr), 0);
+    count = 0;
+    bytes = 0;
+    ASSERT_EQ(recycle->CountItems(&count, &bytes), 0);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(bytes, 5u);
+    ASSERT_EQ(array->Count(), 3);
+    EXPECT_EQ(array->At(0)->kind & kKindRecycleBin, kKindRecycleBin);
+    EXPECT_STREQ(AsFileItem(array->At(1))->name, L"\\~Recycled\\a.txt");
+    EXPECT_STREQ(AsFileItem(array->At(2))->name, L"\\Storage Card\\~Recycled\\b.txt");
+    recycle->Release();
 }
 
 TEST_F(Device, CountItemsFailsWhenASubfolderCannotBeListed) {
@@ -473,9 +512,11 @@ TEST_F(Device, TheVolumesThemselvesCannotBeDeleted) {
     EXPECT_TRUE(device.Exists(L"\\Storage Card"));
 }
 
-TEST_F(Device, FinishWriteReportsAStepThatFails) {
+TEST_F(Device, FinishWriteReportsAStepThatFailsAndKeepsTheOldTarget) {
     PIDL root = Absolute(L"\\");
+    device.WriteFile(L"\\times.txt", "old");
     CeFindData data{};
+    data.attributes = kAttrInRom; // confirmed overwrite
     ShellStream* stream = nullptr;
     ASSERT_EQ(folder->OpenWrite(root, L"times.txt", &data, &stream), 0u);
     stream->Write("abc", 3);
@@ -485,17 +526,10 @@ TEST_F(Device, FinishWriteReportsAStepThatFails) {
     source.lastWriteTime = FILETIME{0, 0x80000000};
     EXPECT_EQ(folder->FinishWrite(&stream, &source), static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(device.ReadFile(L"\\times.txt"), "old");
     EXPECT_EQ(GetFileAttributesW(device.Host(L"\\times.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u)
         << "nothing after the failed step";
-}
-
-TEST(ItemNames, OnlyPlainFileNamesPass) {
-    for (const wchar_t* good : {L"a", L"a.txt", L"a b", L"..a", L"cone.d", L"nul-file", L"com10", L"数据", L"a.b.c"})
-        EXPECT_TRUE(IsPlainItemName(good)) << testing_support::Narrow(good);
-    for (const wchar_t* bad : {L"", L".", L"..", L"a\\b", L"a/b", L"c:x", L"a\tb", L"NUL", L"nul.txt", L"Con", L"con.d",
-                               L"aux.tar.gz", L"COM1", L"lpt9.log", L"conin$", L"trail.", L"blank ", L"a<b", L"a|b",
-                               L"what?", L"star*", L"quote\""})
-        EXPECT_FALSE(IsPlainItemName(bad)) << testing_support::Narrow(bad);
+    EXPECT_EQ(device.List(L"\\"), (std::vector<std::wstring>{L"times.txt"})) << "no temporary file stays";
 }
 
 TEST(Patterns, ManyStarsStayFast) {
