@@ -46,10 +46,4 @@ uint32_t CurrentDosTime() {
     return PackDosTime(now);
 }
 
-uint32_t ProcessStartDosTime() {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-    return DosTimeFromFileTime(created);
-}
-
 } // namespace zip

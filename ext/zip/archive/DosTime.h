@@ -17,7 +17,5 @@ uint32_t DosTimeFromFileTime(const FILETIME& utc);
 bool FileTimeFromDosTime(uint32_t dosTime, FILETIME* utc);
 
 uint32_t CurrentDosTime();
-// When this process started, as a local DOS time (0 when the system does not say).
-uint32_t ProcessStartDosTime();
 
 } // namespace zip

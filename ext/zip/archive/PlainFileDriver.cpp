@@ -4,11 +4,15 @@
 #include "archive/DosTime.h"
 #include "device/Device.h"
 
+#include <memory>
 #include <new>
+#include <string.h>
 #include <windows.h>
 
 namespace zip {
 namespace {
+
+constexpr Status kErrInsufficientBuffer = 122;
 
 Status LastErrorOr(Status fallback) {
     const DWORD error = GetLastError();
@@ -82,6 +86,27 @@ class PlainFileStream final : public ByteStream {
     int64_t m_placed = 0; // where the handle's file pointer is; -1 unknown
 };
 
+// A search of the device wrappers, handed out as the table's opaque FindHandle. It reads one
+// record ahead: `next` is what FindNext returns next.
+struct PlainFind {
+    HANDLE find = INVALID_HANDLE_VALUE;
+    CeFindData next = {};
+    bool haveNext = false;
+    bool foldersOnly = false;
+
+    PlainFind() = default;
+    PlainFind(const PlainFind&) = delete;
+    PlainFind& operator=(const PlainFind&) = delete;
+    ~PlainFind() {
+        if (find != INVALID_HANDLE_VALUE) platform::DevFindClose(find);
+    }
+    void Advance() { haveNext = platform::DevFindNext(find, &next) != FALSE; }
+};
+
+PlainFind* FromHandle(FindHandle* handle) {
+    return reinterpret_cast<PlainFind*>(handle);
+}
+
 void FillInfo(DWORD attributes, const FILETIME& written, uint64_t size, EntryInfo* info) {
     info->mask = kInfoAttributes | kInfoTime | kInfoSizes;
     info->attributes = attributes;
@@ -92,6 +117,52 @@ void FillInfo(DWORD attributes, const FILETIME& written, uint64_t size, EntryInf
 }
 
 } // namespace
+
+Status PlainFileDriver::FindFirstImpl(const wchar_t* folder, uint32_t flags, FindHandle** handle) {
+    if (!folder || !handle) return kErrInvalidParameter;
+    *handle = nullptr;
+    std::wstring pattern = folder;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    std::unique_ptr<PlainFind> find(new (std::nothrow) PlainFind);
+    if (!find) return kErrNoMemory;
+    find->foldersOnly = (flags & kFindFoldersOnly) != 0;
+    find->find = platform::DevFindFirst(pattern.c_str(), &find->next);
+    if (find->find == INVALID_HANDLE_VALUE) {
+        // The wrappers skip "." and "..", so an empty folder has no first entry: it is an
+        // enumeration with nothing in it.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES)
+            return LastErrorOr(kErrPathNotFound);
+    } else {
+        find->haveNext = true;
+    }
+    *handle = reinterpret_cast<FindHandle*>(find.release());
+    return kOk;
+}
+
+Status PlainFileDriver::FindNext(FindHandle* handle, wchar_t* name, uint32_t capacity, EntryInfo* info) {
+    PlainFind* find = FromHandle(handle);
+    if (!find || !name || capacity == 0) return kErrInvalidParameter;
+    for (; find->haveNext; find->Advance()) {
+        const CeFindData& data = find->next;
+        if (find->foldersOnly && !(data.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        const size_t length = wcslen(data.name);
+        if (length + 1 > capacity) return kErrInsufficientBuffer;
+        memcpy(name, data.name, (length + 1) * sizeof(wchar_t));
+        if (info)
+            FillInfo(data.attributes, data.lastWriteTime, (uint64_t(data.sizeHigh) << 32) | data.sizeLow,
+                     info);
+        find->Advance();
+        return kOk;
+    }
+    return ZIP_E_NO_MORE;
+}
+
+Status PlainFileDriver::FindClose(FindHandle* handle) {
+    delete FromHandle(handle);
+    return kOk;
+}
 
 Status PlainFileDriver::OpenImpl(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t*,
                                  ByteStream** stream) {
@@ -167,6 +238,9 @@ Status PlainFileDriver::RenameImpl(const wchar_t* path, const wchar_t* newPath, 
     return kOk;
 }
 
+Status PlainFileDriver::FindFirst(const wchar_t* folder, uint32_t flags, FindHandle** handle) {
+    return Guarded([&] { return FindFirstImpl(folder, flags, handle); });
+}
 Status PlainFileDriver::Open(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
                              ByteStream** stream) {
     return Guarded([&] { return OpenImpl(path, access, info, password, stream); });

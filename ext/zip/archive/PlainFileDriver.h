@@ -11,9 +11,13 @@ namespace zip {
 class PlainFileDriver final : public FileDriver {
   public:
     Status Mount() override { return kOk; }
-    Status FindFirst(const wchar_t*, uint32_t, FindHandle**) override { return kErrNotSupported; }
-    Status FindNext(FindHandle*, wchar_t*, uint32_t, EntryInfo*) override { return kErrNotSupported; }
-    Status FindClose(FindHandle*) override { return kOk; }
+    // Enumerates the files and folders in `folder` ("" the current folder, which relative paths
+    // name), without "." and "..".
+    Status FindFirst(const wchar_t* folder, uint32_t flags, FindHandle** handle) override;
+    // Attributes, last-write time and size as GetInfo gives them; ZIP_E_NO_MORE at the end, 122
+    // when `capacity` cannot hold the name (the name is then returned by the next call).
+    Status FindNext(FindHandle* handle, wchar_t* name, uint32_t capacity, EntryInfo* info) override;
+    Status FindClose(FindHandle* handle) override;
     Status Reserved() override { return kOk; }
     // kOpenCreateNew makes a new file (80 when it exists), anything else opens an existing one;
     // kOpenWrite asks for read and write access. `info` receives the size.
@@ -33,6 +37,7 @@ class PlainFileDriver final : public FileDriver {
     Status Close() override { return kOk; }
 
   private:
+    Status FindFirstImpl(const wchar_t* folder, uint32_t flags, FindHandle** handle);
     Status OpenImpl(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
                     ByteStream** stream);
     Status GetInfoImpl(const wchar_t* path, ByteStream* stream, EntryInfo* info);

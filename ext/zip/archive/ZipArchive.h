@@ -85,6 +85,9 @@ class ZipArchive final : public FileDriver {
     // Discards an open update, then drops the mount.
     Status Close() override;
 
+    // Makes the update's temporary file beside the archive (TemporaryName.h), first deleting what
+    // ended processes left there (LeftoverSweep.h): 206 when its path would be longer than 259
+    // characters, 123 when no free name was found.
     Status BeginUpdate();
     // `ok` false discards the update (at any level). The outermost commit writes the new archive,
     // calling `progress` with 0..100 (a negative answer stops with ZIP_E_ABORTED) and -1 at the end,
@@ -150,7 +153,6 @@ class ZipArchive final : public FileDriver {
     Status TakeStream(bool write, bool deflated, std::unique_ptr<EntryStream>* stream);
     void ReturnStream(std::unique_ptr<EntryStream> stream, bool ok);
     Status FinishWrittenEntry(EntryStream& stream);
-    void RemoveStaleTemporaryFiles();
     Status CreateTemporaryFile();
     Status CopyPrefix();
     void DropTemporaryFile();

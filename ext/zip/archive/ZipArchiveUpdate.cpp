@@ -4,17 +4,21 @@
 // from it, so the archive is exactly as before the update.
 #include "archive/ZipArchive.h"
 #include "archive/CommitWriter.h"
-#include "archive/DosTime.h"
+#include "archive/LeftoverSweep.h"
 #include "archive/ScopeExit.h"
+#include "archive/TemporaryName.h"
+#include "crypto/SecureRandom.h"
 #include "streams/EntryStream.h"
+#include "vshell/Types.h"
 
 #include <new>
-#include <stdio.h>
 
 namespace zip {
 namespace {
 
-constexpr int kTemporaryNames = 100;
+// A random part repeats by chance only: a few tries find a free name unless something else is
+// wrong with the folder.
+constexpr int kTemporaryNameTries = 16;
 constexpr uint32_t kOutputBuffer = 8192;
 constexpr uint32_t kPrefixBuffer = 16384;
 constexpr Status kErrAlreadyExists = 183;
@@ -26,33 +30,26 @@ std::wstring FolderOf(const std::wstring& path) {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-std::wstring TemporaryName(const std::wstring& folder, int number) {
-    wchar_t name[16];
-    swprintf(name, 16, L"VEXP%03d.zip", number);
-    return folder + name;
+uint32_t RandomPart(int attempt) {
+    uint32_t random = 0;
+    // Without the system's generator the names still differ from try to try.
+    if (!SecureRandom(&random, sizeof(random))) random = GetTickCount() + attempt;
+    return random;
 }
 
 } // namespace
 
-void ZipArchive::RemoveStaleTemporaryFiles() {
-    // A process that ended in the middle of a commit leaves its temporary file behind; one older
-    // than this process is nobody's any more. One that is still open (another process's live
-    // update) cannot be deleted and stays.
-    const uint32_t started = ProcessStartDosTime();
-    const std::wstring folder = FolderOf(m_path);
-    for (int i = 0; i < kTemporaryNames; ++i) {
-        const std::wstring candidate = TemporaryName(folder, i);
-        EntryInfo info;
-        if (m_parent->GetInfo(candidate.c_str(), nullptr, &info) != kOk) continue;
-        if (!(info.mask & kInfoTime) || info.dosTime >= started) continue;
-        m_parent->Delete(candidate.c_str());
-    }
-}
-
 Status ZipArchive::CreateTemporaryFile() {
     const std::wstring folder = FolderOf(m_path);
-    for (int i = 0; i < kTemporaryNames; ++i) {
-        std::wstring candidate = TemporaryName(folder, i);
+    // Device paths hold at most 259 characters, and the temporary name is longer than most
+    // archive names: a folder that leaves no room for it fails here, before anything is made.
+    if (folder.size() + kTemporaryNameLength > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
+    TemporaryName name;
+    // Without its start time no other process could tell this update's file from a leftover.
+    if (!ThisProcess(&name.owner)) return kErrNotSupported;
+    for (int i = 0; i < kTemporaryNameTries; ++i) {
+        name.random = RandomPart(i);
+        std::wstring candidate = folder + FormatTemporaryName(name);
         ByteStream* file = nullptr;
         const Status status = m_parent->Open(candidate.c_str(), kOpenCreateNew | kOpenWrite | kOpenRead,
                                              nullptr, nullptr, &file);
@@ -105,7 +102,7 @@ Status ZipArchive::BeginUpdateImpl() {
     if (m_parent->GetInfo(m_path.c_str(), nullptr, &info) == kOk && (info.mask & kInfoAttributes) &&
         (info.attributes & kFileReadOnly))
         return kErrAccessDenied;
-    RemoveStaleTemporaryFiles();
+    RemoveLeftoverTemporaryFiles(*m_parent, FolderOf(m_path));
     ScopeExit dropOnFailure([&] { DropTemporaryFile(); });
     ZIP_RETURN_IF_FAILED(CreateTemporaryFile());
     // Whatever is in front of the first entry goes first, so that new offsets count it.

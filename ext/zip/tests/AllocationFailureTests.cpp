@@ -60,7 +60,7 @@ class AllocationFailures : public ::testing::Test {
 
     void ExpectUsable(Status status) {
         EXPECT_FALSE(m_archive->InUpdate());
-        EXPECT_TRUE(m_driver->Matching(L"\\f\\VEXP").empty());
+        EXPECT_TRUE(TemporaryFiles(m_driver->Matching(L"\\f\\")).empty());
         if (status != kOk) {
             EXPECT_EQ(File(), m_original);
         }

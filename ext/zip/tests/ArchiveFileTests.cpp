@@ -1,16 +1,19 @@
 // The archive file around the updates: made by the first commit, replaced by every other one
 // (waiting for a program that holds it), read again afterwards, with the data in front of the
 // first entry kept and the temporary files of ended processes cleared away.
-#include "archive/DosTime.h"
+#include "archive/LeftoverSweep.h"
+#include "archive/TemporaryName.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipRecords.h"
 #include "support/ArchiveHelpers.h"
 #include "support/MemoryDriver.h"
 #include "support/UpdateFixture.h"
 #include "support/ZipBuilder.h"
+#include "vshell/Types.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace zip;
 using namespace ziptest;
@@ -156,40 +159,121 @@ TEST_F(ArchiveFiles, MakesANewArchiveOnItsFirstCommit) {
 }
 
 TEST_F(ArchiveFiles, NeedsAFreeTemporaryName) {
-    for (int i = 0; i < 100; ++i) {
-        wchar_t name[32];
-        swprintf(name, 32, L"\\dir\\VEXP%03d.zip", i);
-        m_driver.Put(name, "taken");
+    // A taken name is passed over for one with another random part.
+    m_driver.failCreate = kErrFileExists;
+    m_driver.createFailures = 3;
+    ASSERT_EQ(m_archive->Delete(L"top.txt"), kOk);
+    const std::vector<std::wstring> refused = m_driver.refusedCreates;
+    EXPECT_EQ(TemporaryFiles(refused).size(), 3u);
+    EXPECT_EQ(std::set<std::wstring>(refused.begin(), refused.end()).size(), 3u);
+    EXPECT_TRUE(NoTemporaryFiles());
+    // Every name taken: the update gives up after a bounded number of tries, changing nothing.
+    const std::string file = File();
+    for (const Status taken : {kErrFileExists, Status(183)}) {
+        m_driver.failCreate = taken;
+        m_driver.createFailures = -1;
+        EXPECT_EQ(m_archive->BeginUpdate(), kErrBadName);
+        EXPECT_EQ(m_archive->Delete(L"docs\\b.txt"), kErrBadName);
+        EXPECT_FALSE(m_archive->InUpdate());
     }
-    EXPECT_EQ(m_archive->BeginUpdate(), kErrBadName);
-    EXPECT_EQ(m_archive->Delete(L"top.txt"), kErrBadName);
-    m_driver.Delete(L"\\dir\\VEXP042.zip");
-    EXPECT_EQ(m_archive->Delete(L"top.txt"), kOk);
-    EXPECT_FALSE(m_driver.Has(L"\\dir\\VEXP042.zip"));
+    EXPECT_EQ(File(), file);
+    m_driver.failCreate = 0;
+    EXPECT_EQ(m_archive->Delete(L"docs\\b.txt"), kOk);
+    EXPECT_TRUE(NoTemporaryFiles());
 }
 
-TEST_F(ArchiveFiles, RemovesTemporaryFilesOlderThanThisProcess) {
-    // Left by processes that ended in a commit. One still open (a live update elsewhere) stays,
-    // and so do young ones and those of other folders.
-    const uint32_t old = 0x21000000; // 1996
-    const std::wstring names[] = {L"\\dir\\VEXP000.zip", L"\\dir\\VEXP001.zip", L"\\dir\\VEXP002.zip",
-                                  L"\\dir\\VEXP057.zip", L"\\other\\VEXP003.zip"};
-    const uint32_t times[] = {old, CurrentDosTime() + 0x10000, old, old, old};
-    for (int i = 0; i < 5; ++i) {
-        m_driver.Put(names[i], "left");
-        m_driver.times[names[i]] = times[i];
+TEST_F(ArchiveFiles, TheTemporaryPathMustFitTheDevicePathLimit) {
+    // The temporary name is longer than most archive names: a folder that leaves room for the
+    // archive may leave none for it.
+    const struct {
+        size_t folderLength; // with both backslashes
+        Status expected;
+    } cases[] = {{kMaxPath - kTemporaryNameLength, kOk},
+                 {kMaxPath - kTemporaryNameLength + 1, zip::kErrNameTooLong}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderLength);
+        MemoryDriver driver;
+        const std::wstring path = L"\\" + std::wstring(c.folderLength - 2, L'd') + L"\\t.zip";
+        const std::string original = BuildStandard();
+        driver.Put(path, original);
+        ZipArchive archive(path.c_str(), &driver);
+        ASSERT_EQ(archive.Mount(), kOk);
+        EXPECT_EQ(archive.Delete(L"top.txt"), c.expected);
+        EXPECT_EQ(driver.files.size(), 1u); // the archive, nothing beside it
+        if (c.expected != kOk) {
+            EXPECT_EQ(driver.Get(path), Bytes(original.begin(), original.end()));
+        }
     }
-    ByteStream* held = nullptr;
-    ASSERT_EQ(m_driver.Open(names[2].c_str(), kOpenExisting, nullptr, nullptr, &held), kOk);
-    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
-    EXPECT_TRUE(m_driver.Has(L"\\dir\\VEXP000.zip")); // removed, then taken by this update
-    EXPECT_TRUE(m_driver.Has(names[1]));
-    EXPECT_TRUE(m_driver.Has(names[2]));
-    EXPECT_FALSE(m_driver.Has(names[3]));
-    EXPECT_TRUE(m_driver.Has(names[4]));
-    ASSERT_EQ(m_archive->CommitUpdate(false, nullptr, nullptr), kOk);
-    EXPECT_FALSE(m_driver.Has(L"\\dir\\VEXP000.zip"));
-    m_driver.CloseStream(held);
+}
+
+TEST(TemporaryNames, AreParsedInTheirExactFormOnly) {
+    const std::wstring good = L"VEXP0000011C-01DD8B3A42F59ABA-9F03C2E1.zip";
+    TemporaryName parsed;
+    ASSERT_TRUE(ParseTemporaryName(good, &parsed));
+    EXPECT_EQ(parsed.owner.pid, 0x11Cu);
+    EXPECT_EQ(parsed.owner.started, 0x01DD8B3A42F59ABAull);
+    EXPECT_EQ(parsed.random, 0x9F03C2E1u);
+    EXPECT_EQ(FormatTemporaryName(parsed), good);
+    EXPECT_EQ(good.size(), kTemporaryNameLength);
+    const wchar_t* const others[] = {L"VEXP000.zip",
+                                     L"VEXP099.zip",
+                                     L"vexp0000011C-01DD8B3A42F59ABA-9F03C2E1.zip",
+                                     L"VEXP0000011c-01DD8B3A42F59ABA-9F03C2E1.zip", // lower-case digit
+                                     L"VEXP0000011C-01DD8B3A42F59ABA-9F03C2E1.ZIP",
+                                     L"VEXP11C-01DD8B3A42F59ABA-9F03C2E1.zip",
+                                     L"VEXP0000011C-1DD8B3A42F59ABA-9F03C2E1.zip",
+                                     L"VEXP0000011C-01DD8B3A42F59ABA-9F03C2E10.zip",
+                                     L"VEXP0000011C_01DD8B3A42F59ABA-9F03C2E1.zip",
+                                     L"VEXP0000011C-01DD8B3A42F59ABG-9F03C2E1.zip",
+                                     L"VEXP0000011C-01DD8B3A42F59ABA-9F03C2E1.zip.zip",
+                                     L"VEXP0000011C-01DD8B3A42F59ABA-9F03C2E1.zi",
+                                     L" VEXP0000011C-01DD8B3A42F59ABA-9F03C2E1.zip",
+                                     L"VEXP0000011C-01DD8B3A42F59ABA-9F03C2E1.zip.",
+                                     L"VEXP+000011C-01DD8B3A42F59ABA-9F03C2E1.zip",
+                                     L""};
+    for (const wchar_t* other : others)
+        EXPECT_FALSE(ParseTemporaryName(other, &parsed)) << other;
+}
+
+TEST_F(ArchiveFiles, RemovesOnlyTheTemporaryFilesOfEndedProcesses) {
+    ForgetLeftoverSweeps();
+    ProcessIdentity self;
+    ASSERT_TRUE(ThisProcess(&self));
+    ProcessIdentity reused = self; // this pid with another start: that process has ended
+    reused.started -= 1;
+    const auto named = [](const wchar_t* folder, const ProcessIdentity& owner, uint32_t random) {
+        return folder + FormatTemporaryName({owner, random});
+    };
+    const std::wstring ended = named(L"\\dir\\", reused, 1);
+    const std::wstring held = named(L"\\dir\\", reused, 2); // still open: cannot go
+    const std::wstring live = named(L"\\dir\\", self, 3);
+    const std::wstring elsewhere = named(L"\\other\\", reused, 4);
+    // Named like temporary files, but not exactly: the user's, however old.
+    const std::wstring others[] = {L"\\dir\\VEXP000.zip", L"\\dir\\VEXP057.zip", ended + L".zip"};
+    for (const std::wstring& name : {ended, held, live, elsewhere})
+        m_driver.Put(name, "left");
+    const std::string users = "user's";
+    for (const std::wstring& name : others) {
+        m_driver.Put(name, users);
+        m_driver.times[name] = 0x21000000; // 1996
+    }
+    ByteStream* holding = nullptr;
+    ASSERT_EQ(m_driver.Open(held.c_str(), kOpenExisting, nullptr, nullptr, &holding), kOk);
+
+    ASSERT_EQ(m_archive->Delete(L"top.txt"), kOk);
+    EXPECT_FALSE(m_driver.Has(ended));
+    EXPECT_TRUE(m_driver.Has(held));
+    EXPECT_TRUE(m_driver.Has(live));
+    EXPECT_TRUE(m_driver.Has(elsewhere));
+    for (const std::wstring& name : others)
+        EXPECT_EQ(m_driver.Get(name), Bytes(users.begin(), users.end()));
+    // A folder is looked at once per process: later updates there cost no enumeration.
+    m_driver.Put(ended, "left");
+    const int finds = m_driver.finds;
+    ASSERT_EQ(m_archive->Delete(L"docs\\b.txt"), kOk);
+    EXPECT_EQ(m_driver.finds, finds);
+    EXPECT_TRUE(m_driver.Has(ended));
+    m_driver.CloseStream(holding);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 import hashlib
 import os
 import random
+import re
 import shutil
 import subprocess
 import tempfile
@@ -17,6 +18,16 @@ ASCII_FILES = {
     'text/lorem.txt': b''.join(b'line %06d: lorem ipsum dolor sit amet\n' % i for i in range(8000)),
     'text/deep/er/file.txt': b'deep\n' * 100,
 }
+
+
+# The temporary files of updates: "VEXP", process id, process start time and a random part, in
+# upper-case hex, and ".zip". Files of other names are never ours, however similar.
+TEMPORARY_NAME = re.compile(r'VEXP[0-9A-F]{8}-[0-9A-F]{16}-[0-9A-F]{8}\.zip\Z')
+
+
+def temporary_files(folder):
+    """Names in folder that are the driver's temporary files."""
+    return sorted(f for f in os.listdir(folder) if TEMPORARY_NAME.match(f))
 
 
 def windows_path(path):

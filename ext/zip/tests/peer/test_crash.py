@@ -32,6 +32,14 @@ class CrashSafety(peerlib.CorpusTestCase):
 
     def test_a_commit_ended_at_any_point_leaves_the_old_archive(self):
         archive = self.temp.join('a.zip')
+        # The user's files, named as temporary files once were and older than every driver run.
+        users = {}
+        for i in (0, 1, 42, 99):
+            name = self.temp.join('VEXP%03d.zip' % i)
+            users[name] = b'the user\'s own %d' % i
+            with open(name, 'wb') as f:
+                f.write(users[name])
+            os.utime(name, (946684800, 946684800))  # 2000
         driver('add', windows_path(archive), windows_path(self.source))
         original = peerlib.digest(archive)
         operations = [
@@ -46,10 +54,14 @@ class CrashSafety(peerlib.CorpusTestCase):
                     self.assertEqual(result.returncode, KILLED, result.stderr)
                     self.assertEqual(peerlib.digest(archive), original)
                     self.assert_whole(archive, self.files)
-        # The temporary files the ended processes left behind do not stop the next update.
-        self.assertTrue([f for f in os.listdir(self.temp.path) if f.startswith('VEXP')])
+        # The next update clears away what the ended processes left behind, and nothing else.
+        self.assertTrue(peerlib.temporary_files(self.temp.path))
         driver('delete', windows_path(archive), 'hello.txt')
         self.assert_whole(archive, [n for n in self.files if n != 'hello.txt'])
+        self.assertEqual(peerlib.temporary_files(self.temp.path), [])
+        for name, data in users.items():
+            with open(name, 'rb') as f:
+                self.assertEqual(f.read(), data)
 
     def test_a_process_killed_from_outside_leaves_a_whole_archive(self):
         large = self.temp.join('large')

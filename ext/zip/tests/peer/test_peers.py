@@ -368,7 +368,7 @@ class HardCases(PeerTestCase):
         result = driver('add', windows_path(archive), windows_path(self.temp.join('missing')), 'x', check=False)
         self.assertNotEqual(result.returncode, 0)
         self.assertFalse(os.path.exists(archive))
-        self.assertEqual([f for f in os.listdir(self.temp.path) if f.startswith('VEXP')], [])
+        self.assertEqual(peerlib.temporary_files(self.temp.path), [])
 
 
 if __name__ == '__main__':

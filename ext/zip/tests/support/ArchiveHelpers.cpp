@@ -1,6 +1,7 @@
 // Helpers over the FileDriver table of an archive.
 #include "support/ArchiveHelpers.h"
 #include "archive/NameCodec.h"
+#include "archive/TemporaryName.h"
 
 namespace ziptest {
 
@@ -79,6 +80,17 @@ std::wstring Joined(const std::vector<std::wstring>& names) {
     for (const std::wstring& name : names)
         all += (all.empty() ? L"" : L" ") + name;
     return all;
+}
+
+std::vector<std::wstring> TemporaryFiles(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> found;
+    for (const std::wstring& path : paths) {
+        const size_t slash = path.find_last_of(L"\\/");
+        zip::TemporaryName parsed;
+        if (zip::ParseTemporaryName(slash == std::wstring::npos ? path : path.substr(slash + 1), &parsed))
+            found.push_back(path);
+    }
+    return found;
 }
 
 } // namespace ziptest

@@ -21,4 +21,8 @@ zip::Status ReadEntry(zip::ZipArchive& archive, const std::wstring& name, std::s
 std::vector<std::wstring> ListAll(zip::ZipArchive& archive);
 std::wstring Joined(const std::vector<std::wstring>& names);
 
+// The paths (or names) among `paths` whose last component is exactly a temporary name of an
+// update (TemporaryName.h): what an update left behind, unlike a user's file of a similar name.
+std::vector<std::wstring> TemporaryFiles(const std::vector<std::wstring>& paths);
+
 } // namespace ziptest

@@ -56,7 +56,55 @@ class MemoryStream final : public zip::ByteStream {
     int64_t m_position = 0;
 };
 
+// A find hands out this, as the table's opaque FindHandle.
+struct MemoryFind {
+    std::wstring folder; // with its backslash
+    std::vector<std::wstring> names;
+    size_t next = 0;
+};
+
 } // namespace
+
+zip::Status MemoryDriver::FindFirst(const wchar_t* folder, uint32_t, zip::FindHandle** handle) {
+    ++finds;
+    return zip::Guarded([&] {
+        auto find = std::make_unique<MemoryFind>();
+        find->folder = folder;
+        if (!find->folder.empty() && find->folder.back() != L'\\') find->folder += L'\\';
+        for (const auto& file : files) {
+            const std::wstring& path = file.first;
+            if (path.compare(0, find->folder.size(), find->folder) == 0 &&
+                path.find(L'\\', find->folder.size()) == std::wstring::npos)
+                find->names.push_back(path.substr(find->folder.size()));
+        }
+        *handle = reinterpret_cast<zip::FindHandle*>(find.release());
+        return zip::kOk;
+    });
+}
+
+zip::Status MemoryDriver::FindNext(zip::FindHandle* handle, wchar_t* name, uint32_t capacity,
+                                   zip::EntryInfo* info) {
+    auto* find = reinterpret_cast<MemoryFind*>(handle);
+    zip::EntryInfo unasked;
+    if (!info) info = &unasked;
+    while (find->next < find->names.size()) {
+        const std::wstring& found = find->names[find->next];
+        if (GetInfo((find->folder + found).c_str(), nullptr, info) != 0) {
+            ++find->next; // deleted since FindFirst
+            continue;
+        }
+        if (found.size() + 1 > capacity) return 122;
+        memcpy(name, found.c_str(), (found.size() + 1) * sizeof(wchar_t));
+        ++find->next;
+        return 0;
+    }
+    return zip::ZIP_E_NO_MORE;
+}
+
+zip::Status MemoryDriver::FindClose(zip::FindHandle* handle) {
+    delete reinterpret_cast<MemoryFind*>(handle);
+    return 0;
+}
 
 Bytes MemoryDriver::Get(const std::wstring& path) const {
     auto found = files.find(path);
@@ -82,7 +130,11 @@ zip::Status MemoryDriver::OpenImpl(const wchar_t* path, uint32_t access, zip::En
     auto found = files.find(path);
     std::shared_ptr<Bytes> bytes;
     if (access & zip::kOpenCreateNew) {
-        if (failCreate) return failCreate;
+        if (failCreate && createFailures != 0) {
+            if (createFailures > 0) --createFailures;
+            refusedCreates.push_back(path);
+            return failCreate;
+        }
         if (found != files.end()) return zip::kErrFileExists;
         bytes = std::make_shared<Bytes>();
     } else if (found == files.end()) {

@@ -27,14 +27,18 @@ class MemoryDriver final : public zip::FileDriver {
     // new archive) fails with this status when not 0: `replaceFailures` times, or always when -1.
     zip::Status failReplace = 0;
     int replaceFailures = -1;
-    // Creating a file fails with this status when not 0.
+    // Creating a file fails with this status when not 0: `createFailures` times, or always when
+    // -1. The paths it was refused for are kept in `refusedCreates`.
     zip::Status failCreate = 0;
+    int createFailures = -1;
+    std::vector<std::wstring> refusedCreates;
     // Opening an existing file fails with this status when not 0.
     zip::Status failOpenExisting = 0;
     // Counts, for tests that check what happened.
     int openStreams = 0;
     int replacements = 0;
     int renameAttempts = 0;
+    int finds = 0; // FindFirst calls
 
     void Put(const std::wstring& path, const Bytes& content) {
         files[path] = std::make_shared<Bytes>(content);
@@ -48,13 +52,12 @@ class MemoryDriver final : public zip::FileDriver {
     std::vector<std::wstring> Matching(const std::wstring& prefix) const;
 
     zip::Status Mount() override { return 0; }
-    zip::Status FindFirst(const wchar_t*, uint32_t, zip::FindHandle**) override {
-        return zip::kErrNotSupported;
-    }
-    zip::Status FindNext(zip::FindHandle*, wchar_t*, uint32_t, zip::EntryInfo*) override {
-        return zip::kErrNotSupported;
-    }
-    zip::Status FindClose(zip::FindHandle*) override { return 0; }
+    // The files directly in `folder` ("\\dir\\" or "\\dir"), as they were at FindFirst; there are
+    // no folders.
+    zip::Status FindFirst(const wchar_t* folder, uint32_t flags, zip::FindHandle** handle) override;
+    zip::Status FindNext(zip::FindHandle* handle, wchar_t* name, uint32_t capacity,
+                         zip::EntryInfo* info) override;
+    zip::Status FindClose(zip::FindHandle* handle) override;
     zip::Status Reserved() override { return 0; }
     zip::Status Open(const wchar_t* path, uint32_t access, zip::EntryInfo* info, const wchar_t* password,
                      zip::ByteStream** stream) override;

@@ -60,7 +60,7 @@ class UpdateFixture : public ::testing::Test {
         return all;
     }
     static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-    bool NoTemporaryFiles() const { return m_driver.Matching(L"\\dir\\VEXP").empty(); }
+    bool NoTemporaryFiles() const { return TemporaryFiles(m_driver.Matching(L"\\dir\\")).empty(); }
     std::string Content(const std::wstring& name) {
         std::string data;
         return ReadEntry(*m_archive, name, &data) == zip::kOk ? data : "<unreadable>";
