@@ -3,6 +3,7 @@
 #include "Language.h"
 #include "Metrics.h"
 #include "device/Device.h"
+#include "handles/UniqueHandle.h"
 #include "imaging/Imaging.h"
 #include "imgdecmp/ImageDecompress.h"
 
@@ -30,6 +31,22 @@ bool SizeOf(HBITMAP bitmap, int* width, int* height) {
     if (!GetObjectW(bitmap, sizeof(info), &info) || info.bmWidth < 1 || info.bmHeight < 1) return false;
     if (width) *width = info.bmWidth;
     if (height) *height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+    return true;
+}
+
+// The bytes of a host file below 64 MB (none for a larger or empty one); false when it cannot be
+// opened.
+bool ReadSmallFile(const std::wstring& hostPath, std::string* bytes) {
+    const platform::UniqueFile file(
+        CreateFileW(hostPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
+        bytes->resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr)) read = 0;
+        bytes->resize(read);
+    }
     return true;
 }
 
@@ -63,17 +80,8 @@ HBITMAP LoadImageFile(const wchar_t* path, int* width, int* height) {
     std::wstring host;
     if (!path || !platform::MapDevicePath(path, &host)) return nullptr;
     if (IsPlatform5OrLater()) return platform::DecodeImageFile(host.c_str(), width, height);
-    HANDLE file = CreateFileW(host.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    LARGE_INTEGER size;
     std::string bytes;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
-        bytes.resize(read);
-    }
-    CloseHandle(file);
+    if (!ReadSmallFile(host, &bytes)) return nullptr;
     return DecodeImage(bytes.data(), bytes.size(), width, height);
 }
 

@@ -43,10 +43,7 @@ DWORD CountOf(const wchar_t* key) {
 }
 
 bool ConnectionStateKept() {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    return RegistryKey(HKEY_LOCAL_MACHINE, L"System\\State\\Connections").Open(nullptr, false);
 }
 
 // Waits up to `ms` in 250 ms steps for a connection type to be known; at once when the platform keeps
@@ -118,12 +115,13 @@ bool InternetSession::Connect(bool callbackAllowed) {
     if (!m_session) {
         std::wstring proxy;
         const bool viaProxy = platform::ConnectionProxy(g_connection.handle, &proxy);
-        m_session = InternetOpenW(m_userAgent.c_str(), viaProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
-                                  viaProxy ? proxy.c_str() : nullptr, nullptr, 0);
+        m_session.Reset(InternetOpenW(m_userAgent.c_str(),
+                                      viaProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
+                                      viaProxy ? proxy.c_str() : nullptr, nullptr, 0));
         if (!m_session) return false;
         DWORD timeout = m_timeout;
-        InternetSetOptionW(m_session, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof(timeout));
-        InternetSetOptionW(m_session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
+        InternetSetOptionW(m_session.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof(timeout));
+        InternetSetOptionW(m_session.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
     }
     if (callback) {
         std::wstring description;
@@ -142,23 +140,17 @@ bool InternetSession::Connect(bool callbackAllowed) {
 HINTERNET InternetSession::OpenUrl(const wchar_t* url, const wchar_t* headers, DWORD headersLength, DWORD flags) {
     if (!url) return nullptr;
     if (!Connect(true)) return nullptr;
-    if (m_request) InternetCloseHandle(m_request);
-    m_request = InternetOpenUrlW(m_session, url, headers, headers ? headersLength : 0,
-                                 flags | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    // The previous request ends before the next one starts.
+    m_request.Reset();
+    m_request.Reset(InternetOpenUrlW(m_session.Get(), url, headers, headers ? headersLength : 0,
+                                     flags | INTERNET_FLAG_NO_CACHE_WRITE, 0));
     m_lastRequestTick = GetTickCount();
-    return m_request;
-}
-
-HINTERNET InternetSession::DetachRequest() {
-    HINTERNET request = m_request;
-    m_request = nullptr;
-    return request;
+    return m_request.Get();
 }
 
 void InternetSession::Close() {
-    if (m_request) InternetCloseHandle(m_request);
-    if (m_session) InternetCloseHandle(m_session);
-    m_request = m_session = nullptr;
+    m_request.Reset();
+    m_session.Reset();
 }
 
 } // namespace common

@@ -3,6 +3,7 @@
 // sessions; it is dropped when the network changes or it is no longer connected.
 #pragma once
 
+#include "handles/UniqueHandle.h"
 #include "vshell/Folder.h"
 
 #include <wininet.h>
@@ -20,6 +21,14 @@ ConnectionType CurrentConnectionType(std::wstring* description);
 enum ConnectionEvent { kAskDial = 0, kCellular = 1, kNewConnection = 2 };
 typedef int (*ConnectionCallback)(ConnectionEvent event, const wchar_t* description, void* userData);
 
+// WinInet's sessions, connections and requests.
+struct InternetHandleTraits {
+    using Handle = HINTERNET;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle handle) noexcept { InternetCloseHandle(handle); }
+};
+using UniqueInternetHandle = platform::UniqueHandle<InternetHandleTraits>;
+
 class InternetSession {
 public:
     explicit InternetSession(DWORD timeoutMs = 30000, const wchar_t* userAgent = nullptr);
@@ -34,13 +43,13 @@ public:
     // (GetLastError tells why).
     HINTERNET OpenUrl(const wchar_t* url, const wchar_t* headers, DWORD headersLength, DWORD flags);
     void Close();
-    HINTERNET Session() const { return m_session; }
+    HINTERNET Session() const { return m_session.Get(); }
     // Hands the open request to the caller (who closes it).
-    HINTERNET DetachRequest();
+    HINTERNET DetachRequest() { return m_request.Detach(); }
 
 private:
-    HINTERNET m_session = nullptr;
-    HINTERNET m_request = nullptr;
+    UniqueInternetHandle m_session;
+    UniqueInternetHandle m_request;
     DWORD m_timeout;
     std::wstring m_userAgent;
     ConnectionCallback m_callback = nullptr;

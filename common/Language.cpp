@@ -1,6 +1,7 @@
 // Language module selection and string lookup.
 #include "Language.h"
 #include "Registry.h"
+#include "module/Module.h"
 
 #include <string>
 
@@ -9,25 +10,21 @@ namespace {
 
 HINSTANCE g_own = nullptr;
 HINSTANCE g_resources = nullptr;
+// Freed by UnloadLanguageModule alone, not by an owner: a static owner would free it while the
+// process ends, from inside DllMain.
 HMODULE g_loaded = nullptr;
 LANGID g_language = 1033;
 wchar_t g_shared[255];
 
-std::wstring ModuleFileName(HINSTANCE module) {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    return length && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
-}
-
 std::wstring LanguageFile(HINSTANCE own, const wchar_t* modulePath, LANGID language) {
-    const std::wstring ownFile = ModuleFileName(own);
     std::wstring file;
     if (!modulePath || modulePath == kOwnFileName) {
-        file = ownFile;
+        file = platform::ModuleFileName(own);
     } else if (modulePath[0] == L'\\') {
         file = modulePath;
     } else {
-        file = ownFile.substr(0, ownFile.find_last_of(L'\\') + 1) + modulePath;
+        const std::wstring folder = platform::ModuleFolder(own);
+        file = folder.empty() ? std::wstring(modulePath) : folder + L"\\" + modulePath;
     }
     const size_t dot = file.find_last_of(L'.');
     const size_t slash = file.find_last_of(L'\\');

@@ -28,8 +28,7 @@ const wchar_t* ComputeName() {
     GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_SENGLANGUAGE, language, 64);
     for (const auto& candidate : kLocalizedNames) {
         if (_wcsicmp(language, candidate.language) != 0) continue;
-        DWORD attributes = platform::DevGetAttributes(candidate.folder);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return candidate.folder;
+        if (platform::DevFolderExists(candidate.folder)) return candidate.folder;
         break;
     }
     return L"\\Network";

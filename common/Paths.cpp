@@ -16,30 +16,36 @@ bool IsSeparator(wchar_t c, wchar_t separator) { return c == separator; }
 bool CopyTree(const std::wstring& from, const std::wstring& to) {
     if (!platform::DevCreateFolder(to.c_str()) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     CeFindData data;
-    HANDLE find = platform::DevFindFirst((from + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_NO_MORE_FILES;
+    const platform::UniqueDevFind find(platform::DevFindFirst((from + L"\\*").c_str(), &data));
+    if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_NO_MORE_FILES;
     bool ok = true;
     do {
         const std::wstring source = from + L"\\" + data.name, target = to + L"\\" + data.name;
         ok = (data.attributes & kAttrDirectory) ? CopyTree(source, target)
                                                 : platform::DevCopyFile(source.c_str(), target.c_str(), TRUE) != FALSE;
-    } while (ok && platform::DevFindNext(find, &data));
-    platform::DevFindClose(find);
+    } while (ok && platform::DevFindNext(find.Get(), &data));
+    return ok;
+}
+
+bool RemoveTree(const std::wstring& path);
+
+// Removes what a folder holds. The search has ended when this returns: an open search can keep the
+// folder itself from being removed.
+bool RemoveChildren(const std::wstring& path) {
+    CeFindData data;
+    const platform::UniqueDevFind find(platform::DevFindFirst((path + L"\\*").c_str(), &data));
+    if (!find) return true;
+    bool ok = true;
+    do {
+        const std::wstring child = path + L"\\" + data.name;
+        if (data.attributes & kAttrReadOnly) platform::DevSetAttributes(child.c_str(), data.attributes & ~kAttrReadOnly);
+        ok = ((data.attributes & kAttrDirectory) ? RemoveTree(child) : platform::DevDeleteFile(child.c_str()) != FALSE) && ok;
+    } while (platform::DevFindNext(find.Get(), &data));
     return ok;
 }
 
 bool RemoveTree(const std::wstring& path) {
-    CeFindData data;
-    HANDLE find = platform::DevFindFirst((path + L"\\*").c_str(), &data);
-    bool ok = true;
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring child = path + L"\\" + data.name;
-            if (data.attributes & kAttrReadOnly) platform::DevSetAttributes(child.c_str(), data.attributes & ~kAttrReadOnly);
-            ok = ((data.attributes & kAttrDirectory) ? RemoveTree(child) : platform::DevDeleteFile(child.c_str()) != FALSE) && ok;
-        } while (platform::DevFindNext(find, &data));
-        platform::DevFindClose(find);
-    }
+    const bool ok = RemoveChildren(path);
     return platform::DevRemoveFolder(path.c_str()) && ok;
 }
 
@@ -110,13 +116,12 @@ bool HasSubfolders(const wchar_t* path) {
     if (search.empty() || search.back() != L'\\') search += L'\\';
     search += L'*';
     CeFindData data;
-    HANDLE find = platform::DevFindFirst(search.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
+    const platform::UniqueDevFind find(platform::DevFindFirst(search.c_str(), &data));
+    if (!find) return false;
     bool found = false;
     do {
         found = (data.attributes & kAttrDirectory) != 0;
-    } while (!found && platform::DevFindNext(find, &data));
-    platform::DevFindClose(find);
+    } while (!found && platform::DevFindNext(find.Get(), &data));
     return found;
 }
 

@@ -11,13 +11,10 @@ bool IsNetworkFolder(const CeFindData& data) { return _wcsicmp(data.name, Networ
 } // namespace
 
 HANDLE FirstStorageCard(CeFindData* data) {
-    HANDLE find = platform::FindFirstFlashCard(data);
-    if (find == INVALID_HANDLE_VALUE) return find;
-    if (IsNetworkFolder(*data) && !NextStorageCard(find, data)) {
-        platform::FlashCardClose(find);
-        return INVALID_HANDLE_VALUE;
-    }
-    return find;
+    platform::UniqueFlashCardFind find(platform::FindFirstFlashCard(data));
+    if (!find) return INVALID_HANDLE_VALUE;
+    if (IsNetworkFolder(*data) && !NextStorageCard(find.Get(), data)) return INVALID_HANDLE_VALUE;
+    return find.Detach();
 }
 
 BOOL NextStorageCard(HANDLE find, CeFindData* data) {

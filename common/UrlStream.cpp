@@ -1,6 +1,7 @@
 // A read-only stream over an HTTP response.
 #include "InternetSession.h"
 
+#include <memory>
 #include <new>
 
 namespace common {
@@ -8,7 +9,8 @@ namespace {
 
 class UrlStream final : public ShellStream {
 public:
-    UrlStream(InternetSession* session, HINTERNET request) : m_session(session), m_request(request) {}
+    UrlStream(std::unique_ptr<InternetSession>&& session, UniqueInternetHandle&& request)
+        : m_session(std::move(session)), m_request(std::move(request)) {}
 
     ULONG AddRef() override { return InterlockedIncrement(&m_references); }
     ULONG Release() override {
@@ -18,7 +20,7 @@ public:
     }
     uint32_t Read(void* buffer, uint32_t bytes) override {
         DWORD read = 0;
-        if (!InternetReadFile(m_request, buffer, bytes, &read)) {
+        if (!InternetReadFile(m_request.Get(), buffer, bytes, &read)) {
             m_lastError = ::GetLastError();
             return 0;
         }
@@ -36,16 +38,14 @@ public:
         return -1;
     }
     int64_t Tell() override { return m_position; }
-    HANDLE GetHandle() override { return m_request; }
+    HANDLE GetHandle() override { return m_request.Get(); }
     uint32_t GetLastError() override { return m_lastError; }
 
 private:
-    ~UrlStream() {
-        InternetCloseHandle(m_request);
-        delete m_session;
-    }
-    InternetSession* m_session;
-    HINTERNET m_request;
+    ~UrlStream() = default;
+    // The request is closed before its session: members are destroyed in the reverse of this order.
+    std::unique_ptr<InternetSession> m_session;
+    UniqueInternetHandle m_request;
     volatile LONG m_references = 1;
     int64_t m_position = 0;
     uint32_t m_lastError = 0;
@@ -56,27 +56,17 @@ private:
 HRESULT OpenUrlStream(ShellStream** stream, const wchar_t* url, DWORD timeoutMs) {
     if (!stream) return E_INVALIDARG;
     *stream = nullptr;
-    auto* session = new (std::nothrow) InternetSession(timeoutMs);
+    std::unique_ptr<InternetSession> session(new (std::nothrow) InternetSession(timeoutMs));
     if (!session) return kUrlOutOfMemory;
-    if (!session->OpenUrl(url, nullptr, 0, 0)) {
-        delete session;
-        return kUrlNoConnection;
-    }
-    HINTERNET request = session->DetachRequest();
+    if (!session->OpenUrl(url, nullptr, 0, 0)) return kUrlNoConnection;
+    UniqueInternetHandle request(session->DetachRequest());
     // An HTTP error page is not the resource that was asked for.
     DWORD status = 0, size = sizeof(status);
-    if (HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
-        status >= 400) {
-        InternetCloseHandle(request);
-        delete session;
+    const DWORD query = HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER;
+    if (HttpQueryInfoW(request.Get(), query, &status, &size, nullptr) && status >= 400)
         return kUrlNotFound;
-    }
-    auto* made = new (std::nothrow) UrlStream(session, request);
-    if (!made) {
-        InternetCloseHandle(request);
-        delete session;
-        return kUrlOutOfMemory;
-    }
+    auto* made = new (std::nothrow) UrlStream(std::move(session), std::move(request));
+    if (!made) return kUrlOutOfMemory;
     *stream = made;
     return S_OK;
 }

@@ -2,8 +2,6 @@
 #include "WorkerThread.h"
 #include "threads/Priority.h"
 
-#include <initializer_list>
-
 namespace common {
 
 WorkerThread::WorkerThread()
@@ -14,8 +12,6 @@ WorkerThread::WorkerThread()
 
 WorkerThread::~WorkerThread() {
     if (m_thread) Close();
-    for (HANDLE event : {m_startEvent, m_wakeEvent, m_doneEvent, m_stopEvent})
-        if (event) CloseHandle(event);
     DeleteCriticalSection(&m_lock);
 }
 
@@ -31,22 +27,22 @@ void WorkerThread::SetState(DWORD state) {
 
 bool WorkerThread::Start(int priority, LPTHREAD_START_ROUTINE procedure, void* argument, DWORD stackFlags) {
     if (m_thread) return false;
-    ResetEvent(m_stopEvent);
+    ResetEvent(m_stopEvent.Get());
     m_state = kAlive | (kStarting << 24);
-    m_thread = CreateThread(nullptr, 0, procedure ? procedure : ThreadMain, procedure ? argument : this,
-                            CREATE_SUSPENDED | (stackFlags & STACK_SIZE_PARAM_IS_A_RESERVATION), &m_threadId);
+    m_thread.Reset(CreateThread(nullptr, 0, procedure ? procedure : ThreadMain, procedure ? argument : this,
+                                CREATE_SUSPENDED | (stackFlags & STACK_SIZE_PARAM_IS_A_RESERVATION), &m_threadId));
     if (!m_thread) {
         m_state = 0;
         return false;
     }
-    platform::SetDeviceThreadPriority(m_thread, priority);
-    ResumeThread(m_thread);
+    platform::SetDeviceThreadPriority(m_thread.Get(), priority);
+    ResumeThread(m_thread.Get());
     return true;
 }
 
 DWORD WINAPI WorkerThread::ThreadMain(void* self) {
     auto* worker = static_cast<WorkerThread*>(self);
-    SetEvent(worker->m_startEvent);
+    SetEvent(worker->m_startEvent.Get());
     OutputDebugStringW(L"InitInstance\n");
     if (worker->InitInstance()) worker->Run();
     worker->SetState(kLeaving);
@@ -57,7 +53,7 @@ DWORD WINAPI WorkerThread::ThreadMain(void* self) {
 }
 
 void WorkerThread::Run() {
-    const HANDLE waits[2] = {m_stopEvent, m_wakeEvent};
+    const HANDLE waits[2] = {m_stopEvent.Get(), m_wakeEvent.Get()};
     for (;;) {
         SetState(kWaiting);
         const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 1000);
@@ -68,15 +64,15 @@ void WorkerThread::Run() {
         const LPARAM b = m_b, c = m_c;
         // Busy before the stop flag is looked at again: a Stop that comes now waits for the event,
         // one that came before finds the flag and the event never starts.
-        ResetEvent(m_doneEvent);
+        ResetEvent(m_doneEvent.Get());
         SetState(kRunningEvent);
         LeaveCriticalSection(&m_lock);
         if (StopRequested()) {
-            SetEvent(m_doneEvent);
+            SetEvent(m_doneEvent.Get());
             break;
         }
         const int answer = OnEvent(a, b, c);
-        SetEvent(m_doneEvent);
+        SetEvent(m_doneEvent.Get());
         if (answer != 0 || StopRequested()) break;
     }
 }
@@ -87,14 +83,14 @@ void WorkerThread::Post(WPARAM a, LPARAM b, LPARAM c) {
     m_b = b;
     m_c = c;
     LeaveCriticalSection(&m_lock);
-    SetEvent(m_wakeEvent);
+    SetEvent(m_wakeEvent.Get());
 }
 
 bool WorkerThread::Stop(DWORD waitMs) {
     InterlockedOr(reinterpret_cast<volatile LONG*>(&m_state), static_cast<LONG>(kStopRequested));
-    SetEvent(m_stopEvent);
+    SetEvent(m_stopEvent.Get());
     for (DWORD waited = 0;; waited += 100) {
-        if (WaitForSingleObject(m_doneEvent, 0) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(m_doneEvent.Get(), 0) == WAIT_OBJECT_0) {
             OutputDebugStringW(L"StopThreadFunc STOPPED\n");
             return true;
         }
@@ -107,14 +103,13 @@ void WorkerThread::Close() {
     if (!m_thread) return;
     OutputDebugStringW(L"CloseThread [STARTED]\n");
     Stop(0);
-    if (WaitForSingleObject(m_thread, 5000) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(m_thread.Get(), 5000) == WAIT_TIMEOUT) {
         // The last resort: a thread that ignored its stop request for five seconds.
         OutputDebugStringW(L"CloseThread [TERMINATED]\n");
-        TerminateThread(m_thread, 1);
-        WaitForSingleObject(m_thread, INFINITE);
+        TerminateThread(m_thread.Get(), 1);
+        WaitForSingleObject(m_thread.Get(), INFINITE);
     }
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    m_thread.Reset();
     m_state = 0;
 }
 

@@ -5,6 +5,8 @@
 // derived part is being destroyed.
 #pragma once
 
+#include "handles/UniqueHandle.h"
+
 #include <windows.h>
 
 namespace common {
@@ -37,7 +39,7 @@ public:
     DWORD CurrentState() const { return (m_state >> 24) & 0xF; }
     bool IsAlive() const { return (m_state & kAlive) != 0; }
     bool StopRequested() const { return (m_state & kStopRequested) != 0; }
-    HANDLE Handle() const { return m_thread; }
+    HANDLE Handle() const { return m_thread.Get(); }
 
 protected:
     virtual bool InitInstance() { return true; }
@@ -50,13 +52,13 @@ private:
     static DWORD WINAPI ThreadMain(void* self);
     void SetState(DWORD state);
 
-    HANDLE m_thread = nullptr;
+    platform::UniqueKernelHandle m_thread;
     DWORD m_threadId = 0;
     volatile DWORD m_state = 0;
-    HANDLE m_startEvent;
-    HANDLE m_wakeEvent;
-    HANDLE m_doneEvent;
-    HANDLE m_stopEvent;
+    platform::UniqueKernelHandle m_startEvent;
+    platform::UniqueKernelHandle m_wakeEvent;
+    platform::UniqueKernelHandle m_doneEvent;
+    platform::UniqueKernelHandle m_stopEvent;
     CRITICAL_SECTION m_lock;
     WPARAM m_a = 0;
     LPARAM m_b = 0, m_c = 0;

@@ -3,6 +3,7 @@
 #include "Images.h"
 #include "Language.h"
 #include "TestSupport.h"
+#include "handles/UniqueHandle.h"
 #include "imgdecmp/ImageDecompress.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,9 @@ TEST(Images, StripResourcesBecomeImageLists) {
     ASSERT_TRUE(UpdateResourceW(update, L"PNG", MAKEINTRESOURCEW(4022), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                                 const_cast<char*>(png.data()), static_cast<DWORD>(png.size())));
     ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
-    HMODULE resources = LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(resources, nullptr);
+    const platform::UniqueModule library(LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(library);
+    const HMODULE resources = library.Get();
     int width = 0;
     HBITMAP strip = common::LoadPngResource(4022, nullptr, resources, &width, nullptr);
     ASSERT_NE(strip, nullptr);
@@ -121,7 +123,6 @@ TEST(Images, StripResourcesBecomeImageLists) {
     EXPECT_EQ(ImageList_GetImageCount(list), 4);
     ImageList_Destroy(list);
     EXPECT_EQ(common::LoadPngImageList(4023, 16, 16, 4, resources), nullptr);
-    FreeLibrary(resources);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "InternetSession.h"
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
+#include "handles/Ref.h"
 
 #include <gtest/gtest.h>
 
@@ -58,14 +59,13 @@ TEST(UrlStream, ReadsAFileFromAServerOnLoopback) {
     std::string content;
     for (int i = 0; i < 5000; ++i) content += static_cast<char>(i * 31);
     server.Serve("/photos/a.jpg", content);
-    ShellStream* stream = nullptr;
-    ASSERT_EQ(common::OpenUrlStream(&stream, server.Url("/photos/a.jpg").c_str(), 5000), S_OK);
-    EXPECT_EQ(ReadAll(stream), content);
+    platform::Ref<ShellStream> stream;
+    ASSERT_EQ(common::OpenUrlStream(stream.Put(), server.Url("/photos/a.jpg").c_str(), 5000), S_OK);
+    EXPECT_EQ(ReadAll(stream.Get()), content);
     EXPECT_EQ(stream->Tell(), 5000);
     EXPECT_EQ(stream->Write("x", 1), 0u);
     EXPECT_EQ(stream->GetLastError(), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(stream->Seek(0), -1) << "a response cannot be rewound";
-    stream->Release();
 }
 
 TEST(UrlStream, ReportsAMissingServerAndAMissingFile) {

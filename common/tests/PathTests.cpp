@@ -2,6 +2,7 @@
 #include "DateTime.h"
 #include "Paths.h"
 #include "TestSupport.h"
+#include "handles/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -155,12 +156,13 @@ TEST_F(MoveOrRename, CopiesBetweenVolumesAndRemovesTheSourceOnlyAfterwards) {
     EXPECT_FALSE(device.Exists(L"\\single.txt"));
     device.WriteFile(L"\\single.txt", "newer");
     EXPECT_TRUE(common::MoveOrRename(L"\\single.txt", (other + L"\\single.txt").c_str())) << "replaces the target";
-    HANDLE file = CreateFileW((other + L"\\single.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
     char text[16] = {};
-    DWORD read = 0;
-    ReadFile(file, text, sizeof(text) - 1, &read, nullptr);
-    CloseHandle(file);
+    {
+        const platform::UniqueFile file(CreateFileW((other + L"\\single.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        DWORD read = 0;
+        ReadFile(file.Get(), text, sizeof(text) - 1, &read, nullptr);
+    }
     EXPECT_STREQ(text, "newer");
     testing_support::RemoveTree(other);
 }

@@ -7,6 +7,7 @@
 #include "StorageCards.h"
 #include "TestSupport.h"
 #include "WorkerThread.h"
+#include "handles/UniqueHandle.h"
 #include "help/Help.h"
 #include "pocketshell/PocketShell.h"
 #include "screen/Screen.h"
@@ -131,15 +132,15 @@ TEST(WorkerThread, HandlesPostedEventsAndStopsWhenAsked) {
     EXPECT_EQ(worker.last, 6);
     EXPECT_TRUE(worker.Stop(1000));
     EXPECT_TRUE(worker.StopRequested());
-    HANDLE thread = nullptr;
-    DuplicateHandle(GetCurrentProcess(), worker.Handle(), GetCurrentProcess(), &thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    platform::UniqueKernelHandle thread;
+    DuplicateHandle(GetCurrentProcess(), worker.Handle(), GetCurrentProcess(), thread.Put(), 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
     worker.Close();
     EXPECT_FALSE(worker.IsAlive());
     EXPECT_TRUE(worker.exited) << "the thread left on its own, through ExitInstance";
     DWORD code = 99;
-    GetExitCodeThread(thread, &code);
+    GetExitCodeThread(thread.Get(), &code);
     EXPECT_EQ(code, 0u) << "not terminated";
-    CloseHandle(thread);
 }
 
 TEST(WorkerThread, StopWaitsForTheRunningEventAndANonZeroAnswerEndsTheThread) {
@@ -204,12 +205,11 @@ TEST(StorageCards, SkipTheNetworkFolder) {
     device.MakeFolder(L"\\CF");
     std::vector<std::wstring> cards;
     CeFindData data;
-    HANDLE find = common::FirstStorageCard(&data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    const common::UniqueStorageCardFind find(common::FirstStorageCard(&data));
+    ASSERT_TRUE(find);
     do {
         cards.push_back(data.name);
-    } while (common::NextStorageCard(find, &data));
-    common::CloseStorageCards(find);
+    } while (common::NextStorageCard(find.Get(), &data));
     EXPECT_EQ(cards, (std::vector<std::wstring>{L"SD", L"CF"}));
 }
 

@@ -125,13 +125,12 @@ int Cat(Host& host, const std::wstring& path) {
         return Fail(host, failure);
     }
     // The file is read through the folder that holds it (an archive file as bytes, not as a folder).
-    ShellFolder* folder = host.OpenFolder(item->parent, &failure);
+    const platform::Ref<ShellFolder> folder = host.OpenFolder(item->parent, &failure);
     if (!folder) return Fail(host, failure);
     ShellStream* stream = nullptr;
     CeFindData data;
     const uint32_t opened = folder->OpenRead(item, &data, &stream);
     if (opened) {
-        folder->Release();
         failure.code = opened;
         return Fail(host, failure);
     }
@@ -146,7 +145,6 @@ int Cat(Host& host, const std::wstring& path) {
     }
     if (!error) error = stream->GetLastError();
     folder->CloseStream(&stream, kCloseCommit);
-    folder->Release();
     if (fflush(stdout) != 0 && !error) error = kErrWriteFault;
     if (error) {
         failure.code = error;
@@ -157,13 +155,10 @@ int Cat(Host& host, const std::wstring& path) {
 
 namespace {
 
-// Reads a host file or standard input to the end; false (with the error) when a read fails.
+// Reads a host file or standard input (which the caller keeps open) to the end.
 class Source {
 public:
-    explicit Source(HANDLE handle, bool owned) : m_handle(handle), m_owned(owned) {}
-    ~Source() {
-        if (m_owned && m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-    }
+    explicit Source(HANDLE handle) : m_handle(handle) {}
     // Bytes read into the buffer; 0 at the end. A failure sets `error`.
     DWORD Read(char* buffer, DWORD size, uint32_t* error) {
         DWORD read = 0;
@@ -175,7 +170,6 @@ public:
 
 private:
     HANDLE m_handle;
-    bool m_owned;
 };
 
 // Streams `source` into a new file `name` of the folder; nothing stays behind when it fails.
@@ -249,14 +243,13 @@ int Put(Host& host, const std::wstring& source, const std::wstring& target, cons
     }
 
     CeFindData data{};
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    platform::UniqueFile file;
     if (!fromInput) {
         WIN32_FILE_ATTRIBUTE_DATA attributes;
-        input = CreateFileW(hostSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (input == INVALID_HANDLE_VALUE || !GetFileAttributesExW(hostSource.c_str(), GetFileExInfoStandard, &attributes)) {
+        file.Reset(CreateFileW(hostSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file || !GetFileAttributesExW(hostSource.c_str(), GetFileExInfoStandard, &attributes)) {
             failure.code = GetLastError();
             failure.subject = source;
-            if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
             return Fail(host, failure);
         }
         data.attributes = attributes.dwFileAttributes;
@@ -271,27 +264,26 @@ int Put(Host& host, const std::wstring& source, const std::wstring& target, cons
         data.creationTime = data.lastAccessTime = data.lastWriteTime;
     }
     wcsncpy(data.name, name.c_str(), MAX_PATH - 1);
-    Source reader(input, !fromInput);
+    Source reader(fromInput ? GetStdHandle(STD_INPUT_HANDLE) : file.Get());
 
-    ShellFolder* folder = host.OpenFolder(folderItem, &failure);
+    const platform::Ref<ShellFolder> folder = host.OpenFolder(folderItem, &failure);
     if (!folder) return Fail(host, failure);
-    uint32_t error = WriteInto(folder, folderItem, name, reader, data, false);
+    uint32_t error = WriteInto(folder.Get(), folderItem, name, reader, data, false);
     if (error == kErrExists && overwrite) {
         // The old file goes only once the new one is complete beside it.
         const std::wstring temporary = name + L".$vsh" + std::to_wstring(GetCurrentProcessId());
-        error = WriteInto(folder, folderItem, temporary, reader, data, false);
+        error = WriteInto(folder.Get(), folderItem, temporary, reader, data, false);
         if (!error) {
             error = folder->Delete(folderItem, name.c_str());
             if (error) {
                 folder->Delete(folderItem, temporary.c_str()); // the old file stays; drop the new copy
-            } else if ((error = CopyWithin(host, folder, folderItem, target, temporary, name)) != 0) {
+            } else if ((error = CopyWithin(host, folder.Get(), folderItem, target, temporary, name)) != 0) {
                 failure.subject = target + L"\\" + temporary; // the new content stays under this name
             } else {
                 folder->Delete(folderItem, temporary.c_str());
             }
         }
     }
-    folder->Release();
     if (error) {
         failure.code = error;
         return Fail(host, failure);
@@ -304,10 +296,9 @@ int MakeFolder(Host& host, const std::wstring& path) {
     std::wstring name;
     PIDL parent = host.ResolveParent(path, &name, &failure);
     if (!parent) return Fail(host, failure);
-    ShellFolder* folder = host.OpenFolder(parent, &failure);
+    const platform::Ref<ShellFolder> folder = host.OpenFolder(parent, &failure);
     if (!folder) return Fail(host, failure);
     const uint32_t error = folder->CreateFolder(parent, name.c_str());
-    folder->Release();
     failure.subject = path;
     if (error == kErrExists) failure.code = ERROR_ALREADY_EXISTS;
     else failure.code = error;

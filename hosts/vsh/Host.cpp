@@ -1,6 +1,8 @@
 // Loading the libraries, roots and path resolution.
 #include "Host.h"
 #include "ItemNames.h"
+#include "device/Device.h"
+#include "module/Module.h"
 #include "vshell/Extension.h"
 
 #include <algorithm>
@@ -14,13 +16,6 @@ const struct {
     uint16_t type;
     const wchar_t* name;
 } kRootNames[] = {{kKindRegistry, L"reg"}, {kKindFtp, L"ftp"}, {kKindWebDav, L"dav"}};
-
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
 
 } // namespace
 
@@ -45,7 +40,8 @@ Host::Host() {
 }
 
 Host::~Host() {
-    for (DynPidlArray* array : m_arrays) array->Release();
+    // Items and arrays call into the libraries that made them: they go first, the libraries last.
+    m_arrays.clear();
     auto free = [this](PIDL item) {
         if (!item) return;
         item->handler->Release();
@@ -54,19 +50,19 @@ Host::~Host() {
     for (const Root& root : m_roots) free(root.item);
     free(m_device);
     VShellDestroyModule();
-    for (HMODULE module : m_extensions) FreeLibrary(module);
+    m_extensions.clear();
 }
 
 void Host::LoadExtensions() {
-    const std::wstring folder = ProgramFolder();
+    const std::wstring folder = platform::ModuleFolder(nullptr);
     for (const wchar_t* name : {L"VRegShell.dll", L"VFtpShell.dll", L"VWebDav.dll", L"VZipShell.dll"}) {
         const std::wstring path = folder + L"\\" + name;
-        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-        HMODULE module = LoadLibraryW(path.c_str());
+        if (!platform::DevPathExists(path.c_str())) continue;
+        platform::UniqueModule module(LoadLibraryW(path.c_str()));
         if (!module) continue;
-        m_extensions.push_back(module);
-        auto install = reinterpret_cast<VShellInstallProc>(reinterpret_cast<void*>(GetProcAddress(module, "VShellInstall")));
-        auto getRoot = reinterpret_cast<VShellGetRootProc>(reinterpret_cast<void*>(GetProcAddress(module, "VShellGetRoot")));
+        auto install = platform::GetProc<VShellInstallProc>(module.Get(), "VShellInstall");
+        auto getRoot = platform::GetProc<VShellGetRootProc>(module.Get(), "VShellGetRoot");
+        m_extensions.push_back(std::move(module));
         if (install) install(VSHELL_MODULES_KEY, TRUE);
         PIDL root = nullptr;
         if (!getRoot || getRoot(&root) < 0 || !root) continue;
@@ -103,12 +99,12 @@ std::wstring Host::ErrorText(uint32_t code) const {
     return text;
 }
 
-ShellFolder* Host::OpenFolder(PIDL item, Failure* failure) {
-    ShellFolder* folder = nullptr;
-    if (item->handler->CreateFolder(nullptr, &folder) < 0 || !folder) {
+platform::Ref<ShellFolder> Host::OpenFolder(PIDL item, Failure* failure) {
+    platform::Ref<ShellFolder> folder;
+    if (item->handler->CreateFolder(nullptr, folder.Put()) < 0 || !folder) {
         failure->code = kErrNotSupported;
         failure->subject = Text(item, kShowFullPath);
-        return nullptr;
+        return {};
     }
     return folder;
 }
@@ -116,10 +112,10 @@ ShellFolder* Host::OpenFolder(PIDL item, Failure* failure) {
 bool Host::List(PIDL folderItem, uint32_t flags, const std::wstring& patterns, std::vector<PIDL>* items,
                 Failure* failure) {
     items->clear();
-    ShellFolder* folder = OpenFolder(folderItem, failure);
+    const platform::Ref<ShellFolder> folder = OpenFolder(folderItem, failure);
     if (!folder) return false;
     DynPidlArray* array = VShellCreateDynPidlArray(kDefaultPoolBlock, nullptr);
-    m_arrays.push_back(array);
+    m_arrays.emplace_back(array);
     const wchar_t* filter = nullptr;
     if (!patterns.empty()) {
         flags |= kEnumPatterns;
@@ -128,7 +124,6 @@ bool Host::List(PIDL folderItem, uint32_t flags, const std::wstring& patterns, s
     PIDL root = folderItem;
     const HRESULT begun = folder->BeginEnum(flags, 1, &root, array, filter, nullptr);
     if (begun < 0) {
-        folder->Release();
         failure->code = HRESULT_FACILITY(begun) == FACILITY_WIN32 ? HRESULT_CODE(begun) : kErrNotFound;
         failure->subject = Text(folderItem, kShowFullPath);
         return false;
@@ -136,7 +131,6 @@ bool Host::List(PIDL folderItem, uint32_t flags, const std::wstring& patterns, s
     PIDL item;
     while (folder->Next(&item) == 0) {}
     folder->EndEnum();
-    folder->Release();
     array->SortByColumn(kShowFileName | kSortFoldersFirst, +1);
     const PidlVector* vector = VectorOf(array);
     items->assign(vector->items, vector->items + vector->count);

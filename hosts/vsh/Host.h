@@ -2,6 +2,8 @@
 // paths resolved by walking enumeration from a root. Everything goes through the libraries' exports.
 #pragma once
 
+#include "handles/Ref.h"
+#include "handles/UniqueHandle.h"
 #include "vshell/Exports.h"
 
 #include <string>
@@ -34,8 +36,8 @@ public:
 
     // The items of a folder (kept alive until the host ends), sorted by name with folders first.
     bool List(PIDL folder, uint32_t flags, const std::wstring& patterns, std::vector<PIDL>* items, Failure* failure);
-    // A new transfer endpoint of the folder's namespace; the caller releases it.
-    ShellFolder* OpenFolder(PIDL item, Failure* failure);
+    // A new transfer endpoint of the folder's namespace; empty on failure.
+    platform::Ref<ShellFolder> OpenFolder(PIDL item, Failure* failure);
 
     static std::wstring Text(PIDL item, uint32_t kind);
     static bool IsFolderLike(PIDL item);
@@ -51,8 +53,8 @@ private:
     ShellAllocator* m_allocator = nullptr;
     PIDL m_device = nullptr;
     std::vector<Root> m_roots;
-    std::vector<HMODULE> m_extensions;
-    std::vector<DynPidlArray*> m_arrays;
+    std::vector<platform::UniqueModule> m_extensions;
+    std::vector<platform::Ref<DynPidlArray>> m_arrays;
 };
 
 // A device path from the command line: "/" separators become "\", and it starts with "\".

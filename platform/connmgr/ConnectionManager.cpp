@@ -1,5 +1,6 @@
 // Connection manager stand-in.
 #include "connmgr/ConnectionManager.h"
+#include "registry/RegistryKey.h"
 
 #include <new>
 #include <wininet.h>
@@ -17,13 +18,10 @@ struct Connection {
 };
 
 bool DeviceIsOffline() {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD count = 1, bytes = sizeof(count), type = 0;
-    LONG result = RegQueryValueExW(key, L"Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &bytes);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS && type == REG_DWORD && count == 0;
+    RegistryKey connections(HKEY_LOCAL_MACHINE, L"System\\State\\Connections");
+    DWORD count = 1, bytes = sizeof(count);
+    return connections.Open(nullptr, false) && connections.ReadData(L"Count", &count, &bytes) &&
+           connections.LastType() == REG_DWORD && count == 0;
 }
 
 } // namespace

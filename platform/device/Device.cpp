@@ -1,5 +1,7 @@
 // Device root mapping and the file-call wrappers.
 #include "device/Device.h"
+#include "module/Module.h"
+#include "registry/RegistryKey.h"
 
 #include <memory>
 #include <new>
@@ -13,26 +15,12 @@ constexpr wchar_t kRootVariable[] = L"VSHELL_DEVICE_ROOT";
 // indexed" share the values of the device's ROM bits, and the temporary bit marks storage cards only.
 constexpr DWORD kHostOnlyAttributes = kAttrInRom | kAttrRomModule | kAttrTemporary;
 
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return L".";
-    std::wstring folder(path, length);
-    size_t slash = folder.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? L"." : folder.substr(0, slash);
-}
-
 std::wstring ReadRootSetting() {
     wchar_t value[MAX_PATH * 2];
-    DWORD bytes = sizeof(value) - sizeof(wchar_t);
-    DWORD type = 0;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDeviceKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-    LONG result = RegQueryValueExW(key, L"Root", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
-    value[bytes / sizeof(wchar_t)] = 0;
-    if (type == REG_SZ) return value;
+    RegistryKey key(HKEY_LOCAL_MACHINE, kDeviceKey);
+    if (!key.Open(nullptr, false) || !key.ReadString(L"Root", value, MAX_PATH * 2)) return {};
+    if (key.LastType() != REG_SZ && key.LastType() != REG_EXPAND_SZ) return {};
+    if (key.LastType() == REG_SZ) return value;
     wchar_t expanded[MAX_PATH * 2];
     const DWORD length = ExpandEnvironmentStringsW(value, expanded, MAX_PATH * 2);
     return length && length <= MAX_PATH * 2 ? std::wstring(expanded) : std::wstring();
@@ -70,7 +58,7 @@ DWORD DeviceAttributes(DWORD hostAttributes, bool isCard) {
 }
 
 struct DeviceFind {
-    HANDLE host = INVALID_HANDLE_VALUE;
+    UniqueHostFind host;
     bool atRoot = false;
     std::vector<std::wstring> cards;
 
@@ -93,7 +81,10 @@ std::wstring DeviceRoot() {
     std::wstring root;
     if (length > 0 && length < MAX_PATH * 2) root.assign(value, length);
     if (root.empty()) root = ReadRootSetting();
-    if (root.empty()) root = ProgramFolder() + L"\\Device";
+    if (root.empty()) {
+        const std::wstring program = ModuleFolder(nullptr);
+        root = (program.empty() ? L"." : program) + L"\\Device";
+    }
     TrimTrailingSeparators(root);
     return root;
 }
@@ -130,23 +121,9 @@ bool MapDevicePath(const wchar_t* path, std::wstring* hostPath) {
 
 std::vector<std::wstring> StorageCardNames() {
     std::vector<std::wstring> names;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDeviceKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        DWORD type = 0, bytes = 0;
-        if (RegQueryValueExW(key, L"StorageCards", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
-            type == REG_MULTI_SZ) {
-            std::wstring buffer(bytes / sizeof(wchar_t) + 2, L'\0');
-            if (RegQueryValueExW(key, L"StorageCards", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                                 &bytes) == ERROR_SUCCESS) {
-                for (const wchar_t* p = buffer.c_str(); *p; p += wcslen(p) + 1) names.emplace_back(p);
-                RegCloseKey(key);
-                return names;
-            }
-        }
-        RegCloseKey(key);
-    }
-    names.emplace_back(L"Storage Card");
-    return names;
+    RegistryKey key(HKEY_LOCAL_MACHINE, kDeviceKey);
+    if (key.Open(nullptr, false) && key.ReadMultiString(L"StorageCards", &names)) return names;
+    return {L"Storage Card"};
 }
 
 bool IsStorageCardName(const wchar_t* name) {
@@ -180,12 +157,11 @@ HANDLE DevFindFirst(const wchar_t* path, CeFindData* data) {
     find->atRoot = NamesRootEntry(path);
     if (find->atRoot) find->cards = StorageCardNames();
     WIN32_FIND_DATAW found;
-    find->host = FindFirstFileExW(host.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                  FIND_FIRST_EX_LARGE_FETCH);
-    if (find->host == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    find->host.Reset(FindFirstFileExW(host.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                      FIND_FIRST_EX_LARGE_FETCH));
+    if (!find->host) return INVALID_HANDLE_VALUE;
     while (IsDotEntry(found.cFileName)) {
-        if (!FindNextFileW(find->host, &found)) {
-            FindClose(find->host);
+        if (!FindNextFileW(find->host.Get(), &found)) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
@@ -202,7 +178,7 @@ BOOL DevFindNext(HANDLE handle, CeFindData* data) {
     }
     WIN32_FIND_DATAW found;
     do {
-        if (!FindNextFileW(find->host, &found)) return FALSE;
+        if (!FindNextFileW(find->host.Get(), &found)) return FALSE;
     } while (IsDotEntry(found.cFileName));
     find->Convert(found, data);
     return TRUE;
@@ -214,9 +190,13 @@ BOOL DevFindClose(HANDLE handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    BOOL closed = FindClose(find->host);
+    const BOOL closed = FindClose(find->host.Detach());
     delete find;
     return closed;
+}
+
+bool DevFindFirstEntry(const wchar_t* path, CeFindData* data) {
+    return UniqueDevFind(DevFindFirst(path, data)).IsValid();
 }
 
 DWORD DevGetAttributes(const wchar_t* path) {
@@ -234,6 +214,18 @@ BOOL DevGetAttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
     bool isCard = NamesRootEntry(path) && IsStorageCardName(path + 1);
     data->dwFileAttributes = DeviceAttributes(data->dwFileAttributes, isCard);
     return TRUE;
+}
+
+bool DevPathExists(const wchar_t* path) { return DevGetAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool DevFolderExists(const wchar_t* path) {
+    const DWORD attributes = DevGetAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DevFileExists(const wchar_t* path) {
+    const DWORD attributes = DevGetAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 BOOL DevSetAttributes(const wchar_t* path, DWORD attributes) {

@@ -8,6 +8,7 @@
 // the same names and set the thread's last error the same way.
 #pragma once
 
+#include "handles/UniqueHandle.h"
 #include "vshell/Types.h"
 #include <string>
 #include <vector>
@@ -30,8 +31,24 @@ HANDLE DevFindFirst(const wchar_t* path, CeFindData* data);
 BOOL DevFindNext(HANDLE find, CeFindData* data);
 BOOL DevFindClose(HANDLE find);
 
+struct DevFindTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle find) noexcept { DevFindClose(find); }
+};
+using UniqueDevFind = UniqueHandle<DevFindTraits>;
+
+// The first entry a path or pattern names, without keeping the search; false (with the last error
+// of DevFindFirst) when there is none.
+bool DevFindFirstEntry(const wchar_t* path, CeFindData* data);
+
 DWORD DevGetAttributes(const wchar_t* path);
 BOOL DevGetAttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
+// Whether the path names anything, a folder, or a file (anything but a folder); for a path that names
+// nothing the last error is DevGetAttributes's.
+bool DevPathExists(const wchar_t* path);
+bool DevFolderExists(const wchar_t* path);
+bool DevFileExists(const wchar_t* path);
 BOOL DevSetAttributes(const wchar_t* path, DWORD attributes);
 HANDLE DevCreateFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
 BOOL DevMoveFile(const wchar_t* from, const wchar_t* to);

@@ -17,11 +17,8 @@ struct CardList {
 // Fills `data` with the next card that exists as a folder.
 bool NextExisting(CardList* list, CeFindData* data) {
     while (list->next < list->names.size()) {
-        std::wstring path = L"\\" + list->names[list->next++];
-        HANDLE find = DevFindFirst(path.c_str(), data);
-        if (find == INVALID_HANDLE_VALUE) continue;
-        DevFindClose(find);
-        if (data->attributes & kAttrDirectory) return true;
+        const std::wstring path = L"\\" + list->names[list->next++];
+        if (DevFindFirstEntry(path.c_str(), data) && (data->attributes & kAttrDirectory)) return true;
     }
     SetLastError(ERROR_NO_MORE_FILES);
     return false;

@@ -16,9 +16,7 @@ bool ResolveHelp(const wchar_t* argument, std::wstring* hostFile, std::wstring* 
         file.resize(hash);
     }
     std::wstring host;
-    if (file.empty() || !MapDevicePath(file.c_str(), &host)) return false;
-    const DWORD attributes = GetFileAttributesW(host.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (file.empty() || !MapDevicePath(file.c_str(), &host) || !DevFileExists(file.c_str())) return false;
     if (hostFile) *hostFile = host;
     if (topic) *topic = part;
     return true;

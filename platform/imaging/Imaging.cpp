@@ -1,20 +1,12 @@
 // Image decoding through WIC.
 #include "imaging/Imaging.h"
+#include "handles/Ref.h"
 
 #include <objbase.h>
 #include <wincodec.h>
 
 namespace platform {
 namespace {
-
-template <typename T> struct ComPtr {
-    T* p = nullptr;
-    ~ComPtr() {
-        if (p) p->Release();
-    }
-    T** operator&() { return &p; }
-    T* operator->() const { return p; }
-};
 
 // Keeps COM initialised on this thread for the duration of a call when the caller has not.
 struct ComScope {
@@ -26,11 +18,11 @@ struct ComScope {
 };
 
 HBITMAP ToBitmap(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, int* width, int* height) {
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ComPtr<IWICFormatConverter> converter;
-    if (FAILED(decoder->GetFrame(0, &frame))) return nullptr;
-    if (FAILED(factory->CreateFormatConverter(&converter))) return nullptr;
-    if (FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+    Ref<IWICBitmapFrameDecode> frame;
+    Ref<IWICFormatConverter> converter;
+    if (FAILED(decoder->GetFrame(0, frame.Put()))) return nullptr;
+    if (FAILED(factory->CreateFormatConverter(converter.Put()))) return nullptr;
+    if (FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
                                      WICBitmapPaletteTypeCustom)))
         return nullptr;
     UINT w = 0, h = 0;
@@ -58,32 +50,33 @@ HBITMAP ToBitmap(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, int* w
 HBITMAP DecodeImageFile(const wchar_t* hostPath, int* width, int* height) {
     if (!hostPath) return nullptr;
     ComScope com;
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmapDecoder> decoder;
+    Ref<IWICImagingFactory> factory;
+    Ref<IWICBitmapDecoder> decoder;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&factory))))
+                                factory.PutVoid())))
         return nullptr;
     if (FAILED(factory->CreateDecoderFromFilename(hostPath, nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                  &decoder)))
+                                                  decoder.Put())))
         return nullptr;
-    return ToBitmap(factory.p, decoder.p, width, height);
+    return ToBitmap(factory.Get(), decoder.Get(), width, height);
 }
 
 HBITMAP DecodeImageBytes(const void* bytes, size_t length, int* width, int* height) {
     if (!bytes || length == 0 || length > 0x7FFFFFFF) return nullptr;
     ComScope com;
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICStream> stream;
-    ComPtr<IWICBitmapDecoder> decoder;
+    Ref<IWICImagingFactory> factory;
+    Ref<IWICStream> stream;
+    Ref<IWICBitmapDecoder> decoder;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&factory))))
+                                factory.PutVoid())))
         return nullptr;
-    if (FAILED(factory->CreateStream(&stream))) return nullptr;
+    if (FAILED(factory->CreateStream(stream.Put()))) return nullptr;
     if (FAILED(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length))))
         return nullptr;
-    if (FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
+    if (FAILED(
+            factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Put())))
         return nullptr;
-    return ToBitmap(factory.p, decoder.p, width, height);
+    return ToBitmap(factory.Get(), decoder.Get(), width, height);
 }
 
 void FlattenAlpha(HBITMAP bitmap, COLORREF colour) {

@@ -1,5 +1,6 @@
 // Binding of the archive module through the archive proxy.
 #include "ArchiveProxy.h"
+#include "Registry.h"
 #include "device/Device.h"
 #include "module/Module.h"
 #include "vshell/Extension.h"
@@ -13,21 +14,10 @@ namespace {
 
 ArchiveProxy g_proxy;
 
-bool FileExists(const wchar_t* path) {
-    const DWORD attributes = platform::DevGetAttributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
+// The `Library` value of the ZIPShell module key, a string of type REG_SZ only.
 bool ReadLibraryValue(wchar_t* path, DWORD chars) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, VSHELL_MODULES_KEY L"\\ZIPShell", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD bytes = (chars - 1) * sizeof(wchar_t), type = 0;
-    LONG result = RegQueryValueExW(key, L"Library", nullptr, &type, reinterpret_cast<BYTE*>(path), &bytes);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
-    path[bytes / sizeof(wchar_t)] = 0;
-    return true;
+    common::RegistryKey key(HKEY_LOCAL_MACHINE, VSHELL_MODULES_KEY);
+    return key.Open(L"ZIPShell", false) && key.ReadString(L"Library", path, chars) && key.LastType() == REG_SZ;
 }
 
 bool FindsFile(const wchar_t* folder, const wchar_t* pattern) {
@@ -35,10 +25,7 @@ bool FindsFile(const wchar_t* folder, const wchar_t* pattern) {
     if (search.empty() || search.back() != L'\\') search += L'\\';
     search += pattern;
     CeFindData data;
-    HANDLE find = platform::DevFindFirst(search.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    platform::DevFindClose(find);
-    return true;
+    return platform::DevFindFirstEntry(search.c_str(), &data);
 }
 
 } // namespace
@@ -47,18 +34,15 @@ ArchiveProxy* TheArchiveProxy() { return &g_proxy; }
 
 void ArchiveProxy::Initialize(HMODULE shellModule) {
     m_path[0] = 0;
-    if (!ReadLibraryValue(m_path, MAX_PATH) || !FileExists(m_path)) {
-        wchar_t own[MAX_PATH];
-        DWORD length = GetModuleFileNameW(shellModule, own, MAX_PATH);
-        wchar_t* slash = length && length < MAX_PATH ? wcsrchr(own, L'\\') : nullptr;
-        if (slash && (slash - own) + 14 < MAX_PATH) {
-            wcscpy(slash + 1, L"VZipShell.dll");
-            wcscpy(m_path, own);
-        } else {
+    if (!ReadLibraryValue(m_path, MAX_PATH) || !platform::DevFileExists(m_path)) {
+        const std::wstring folder = platform::ModuleFolder(shellModule);
+        const std::wstring beside = folder + L"\\VZipShell.dll";
+        if (!folder.empty() && beside.size() < MAX_PATH)
+            wcscpy(m_path, beside.c_str());
+        else
             m_path[0] = 0;
-        }
     }
-    m_libraryExists = m_path[0] && FileExists(m_path);
+    m_libraryExists = m_path[0] && platform::DevFileExists(m_path);
     m_enabled = TRUE;
 }
 

@@ -40,6 +40,8 @@ private:
     typedef ItemHandler* (*GetZipFolderProc)();
     typedef int (*DettachProc)(const wchar_t* path);
 
+    // Freed by Unload alone, not by an owner: the proxy is a static object, whose destructor would free
+    // the library while the process ends, from inside DllMain.
     HMODULE m_library = nullptr;
     ItemHandler* m_handler = nullptr;
     BOOL m_libraryExists = FALSE;

@@ -41,9 +41,7 @@ HRESULT VShellCreateFilePidl(const wchar_t* path, PIDL* item) {
     // The path must name one existing file or folder: a pattern would name whatever matched first.
     if (!path || !path[0] || wcspbrk(path, L"*?")) return E_FAIL;
     CeFindData data;
-    HANDLE find = platform::DevFindFirst(path, &data);
-    if (find == INVALID_HANDLE_VALUE) return E_FAIL;
-    platform::DevFindClose(find);
+    if (!platform::DevFindFirstEntry(path, &data)) return E_FAIL;
     FileItemOptions options;
     options.find = &data;
     options.absolute = true;

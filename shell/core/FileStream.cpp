@@ -16,14 +16,14 @@ void MakeFolders(const std::wstring& path) {
     if (last == std::wstring::npos || last == 0) return;
     for (size_t at = path.find(L'\\', 1); at != std::wstring::npos && at <= last; at = path.find(L'\\', at + 1)) {
         const std::wstring folder = path.substr(0, at);
-        if (platform::DevGetAttributes(folder.c_str()) == INVALID_FILE_ATTRIBUTES) platform::DevCreateFolder(folder.c_str());
+        if (!platform::DevPathExists(folder.c_str())) platform::DevCreateFolder(folder.c_str());
     }
 }
 
 bool FolderPartMissing(const std::wstring& path) {
     const size_t last = path.find_last_of(L'\\');
     if (last == std::wstring::npos || last == 0) return false;
-    return platform::DevGetAttributes(path.substr(0, last).c_str()) == INVALID_FILE_ATTRIBUTES;
+    return !platform::DevPathExists(path.substr(0, last).c_str());
 }
 
 uint32_t LastErrorOr(uint32_t fallback) {
@@ -42,42 +42,41 @@ std::wstring TemporaryBeside(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L'\\') + 1) + name;
 }
 
-HANDLE CreateNew(const std::wstring& path, DWORD attributes) {
-    return platform::DevCreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, attributes);
+platform::UniqueFile CreateNew(const std::wstring& path, DWORD attributes) {
+    return platform::UniqueFile(
+        platform::DevCreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, attributes));
 }
 
 } // namespace
 
 FileStream* FileStream::OpenRead(const wchar_t* path, uint32_t* error) {
     *error = 0;
-    HANDLE handle = platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    platform::UniqueFile handle(platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     const DWORD code = ::GetLastError();
-    if (handle == INVALID_HANDLE_VALUE && (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION))
-        handle = platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (!handle && (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION))
+        handle.Reset(platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0));
+    if (!handle) {
         *error = LastErrorOr(kErrReadFault);
         return nullptr;
     }
-    auto* stream = new (std::nothrow) FileStream(handle, path);
-    if (!stream) {
-        CloseHandle(handle);
-        *error = kErrOutOfMemory;
-    }
+    // Should the allocation fail, the handle is not moved and closes here.
+    auto* stream = new (std::nothrow) FileStream(std::move(handle), path);
+    if (!stream) *error = kErrOutOfMemory;
     return stream;
 }
 
 FileStream* FileStream::CreateWrite(const wchar_t* path, bool replace, uint32_t* error) {
     *error = 0;
     const std::wstring target(path);
-    const bool targetExists = platform::DevGetAttributes(path) != INVALID_FILE_ATTRIBUTES;
+    const bool targetExists = platform::DevPathExists(path);
     std::wstring written;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 2 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    platform::UniqueFile handle;
+    for (int attempt = 0; attempt < 2 && !handle; ++attempt) {
         if (attempt == 1) {
             if (!FolderPartMissing(target)) break;
             MakeFolders(target);
         }
-        for (int i = 0; i < kTemporaryTries && handle == INVALID_HANDLE_VALUE; ++i) {
+        for (int i = 0; i < kTemporaryTries && !handle; ++i) {
             written = TemporaryBeside(target);
             if (written.size() > static_cast<size_t>(kMaxPath)) {
                 // No temporary name fits: a new file is written in place (an abort deletes it); an
@@ -91,18 +90,16 @@ FileStream* FileStream::CreateWrite(const wchar_t* path, bool replace, uint32_t*
                 break;
             }
             handle = CreateNew(written, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-            if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
-                ::GetLastError() != ERROR_ALREADY_EXISTS)
-                break;
+            if (!handle && ::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
         }
     }
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (!handle) {
         *error = LastErrorOr(kErrWriteFault);
         return nullptr;
     }
-    auto* stream = new (std::nothrow) FileStream(handle, target);
+    auto* stream = new (std::nothrow) FileStream(std::move(handle), target);
     if (!stream) {
-        CloseHandle(handle);
+        handle.Reset(); // closed before the file it holds open can be deleted
         platform::DevDeleteFile(written.c_str());
         *error = kErrOutOfMemory;
         return nullptr;
@@ -115,12 +112,6 @@ FileStream* FileStream::CreateWrite(const wchar_t* path, bool replace, uint32_t*
 
 FileStream::~FileStream() {
     if (m_pending) Abort();
-    CloseHandleOnce();
-}
-
-void FileStream::CloseHandleOnce() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
 }
 
 uint32_t FileStream::Commit() {
@@ -130,7 +121,7 @@ uint32_t FileStream::Commit() {
         Abort();
         return error;
     }
-    CloseHandleOnce();
+    m_handle.Reset();
     m_pending = false;
     if (m_written == m_path) return 0;
     if (platform::DevMoveFileEx(m_written.c_str(), m_path.c_str(), m_replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
@@ -144,7 +135,7 @@ uint32_t FileStream::Commit() {
 }
 
 void FileStream::Abort() {
-    CloseHandleOnce();
+    m_handle.Reset();
     if (!m_pending) return;
     m_pending = false;
     platform::DevDeleteFile(m_written.c_str());
@@ -160,13 +151,13 @@ ULONG FileStream::Release() {
 
 uint32_t FileStream::Read(void* buffer, uint32_t bytes) {
     DWORD read = 0;
-    m_lastError = ReadFile(m_handle, buffer, bytes, &read, nullptr) ? 0 : ::GetLastError();
+    m_lastError = ReadFile(m_handle.Get(), buffer, bytes, &read, nullptr) ? 0 : ::GetLastError();
     return read;
 }
 
 uint32_t FileStream::Write(const void* buffer, uint32_t bytes) {
     DWORD written = 0;
-    m_lastError = WriteFile(m_handle, buffer, bytes, &written, nullptr) ? 0 : LastErrorOr(kErrWriteFault);
+    m_lastError = WriteFile(m_handle.Get(), buffer, bytes, &written, nullptr) ? 0 : LastErrorOr(kErrWriteFault);
     if (!m_lastError && written < bytes) m_lastError = kErrDiskFull;
     if (m_lastError && !m_writeError) m_writeError = m_lastError;
     return written;
@@ -175,7 +166,7 @@ uint32_t FileStream::Write(const void* buffer, uint32_t bytes) {
 int64_t FileStream::Seek(int64_t position) {
     LARGE_INTEGER to, now;
     to.QuadPart = position;
-    if (position < 0 || !SetFilePointerEx(m_handle, to, &now, FILE_BEGIN)) {
+    if (position < 0 || !SetFilePointerEx(m_handle.Get(), to, &now, FILE_BEGIN)) {
         m_lastError = position < 0 ? kErrInvalidParameter : ::GetLastError();
         return -1;
     }
@@ -185,7 +176,7 @@ int64_t FileStream::Seek(int64_t position) {
 
 int64_t FileStream::Tell() {
     LARGE_INTEGER zero{}, now{};
-    return SetFilePointerEx(m_handle, zero, &now, FILE_CURRENT) ? now.QuadPart : -1;
+    return SetFilePointerEx(m_handle.Get(), zero, &now, FILE_CURRENT) ? now.QuadPart : -1;
 }
 
 } // namespace shell

@@ -5,6 +5,7 @@
 // new one is complete, and neither an abort nor a process ended half-way leaves a partial target.
 #pragma once
 
+#include "handles/UniqueHandle.h"
 #include "vshell/Folder.h"
 
 #include <string>
@@ -37,18 +38,18 @@ public:
     uint32_t Write(const void* buffer, uint32_t bytes) override;
     int64_t Seek(int64_t position) override;
     int64_t Tell() override;
-    HANDLE GetHandle() override { return m_handle; }
+    HANDLE GetHandle() override { return m_handle.Get(); }
     uint32_t GetLastError() override { return m_lastError; }
 
     // The target's path.
     const std::wstring& Path() const { return m_path; }
 
 private:
-    FileStream(HANDLE handle, std::wstring path) : m_handle(handle), m_path(std::move(path)) {}
+    FileStream(platform::UniqueFile&& handle, std::wstring path)
+        : m_handle(std::move(handle)), m_path(std::move(path)) {}
     ~FileStream();
-    void CloseHandleOnce();
 
-    HANDLE m_handle;
+    platform::UniqueFile m_handle;
     uint32_t m_lastError = 0;
     uint32_t m_writeError = 0;  // the first failed Write's error; a commit is refused with it
     volatile LONG m_references = 1;

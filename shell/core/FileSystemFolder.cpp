@@ -35,7 +35,7 @@ uint32_t ErrorOr(uint32_t fallback) {
 
 } // namespace
 
-FileSystemFolder::~FileSystemFolder() { CloseFind(); }
+FileSystemFolder::~FileSystemFolder() = default;
 
 ULONG FileSystemFolder::AddRef() { return InterlockedIncrement(&m_references); }
 
@@ -45,10 +45,7 @@ ULONG FileSystemFolder::Release() {
     return left;
 }
 
-void FileSystemFolder::CloseFind() {
-    if (m_find != INVALID_HANDLE_VALUE) platform::DevFindClose(m_find);
-    m_find = INVALID_HANDLE_VALUE;
-}
+void FileSystemFolder::CloseFind() { m_find.Reset(); }
 
 bool FileSystemFolder::AdoptSingle(uint32_t flags, uint32_t count, const PIDL* items, DynPidlArray* array,
                                    void* userData) {
@@ -123,8 +120,8 @@ uint32_t FileSystemFolder::StartOn(PIDL item) {
         search = path;
     }
     if (search.size() > static_cast<size_t>(kMaxPath)) return kErrNameTooLong;
-    m_find = platform::DevFindFirst(search.c_str(), &m_match);
-    if (m_find == INVALID_HANDLE_VALUE) {
+    m_find.Reset(platform::DevFindFirst(search.c_str(), &m_match));
+    if (!m_find) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) return error ? error : kErrNotFound;
     }
@@ -245,7 +242,7 @@ HRESULT FileSystemFolder::Next(PIDL* item) {
 
 HRESULT FileSystemFolder::NextMatch(PIDL* item) {
     *item = nullptr;
-    while (m_find != INVALID_HANDLE_VALUE) {
+    while (m_find) {
         int verdict = 0;
         Admit(m_match, &verdict);
         if (verdict < 0) {
@@ -253,7 +250,7 @@ HRESULT FileSystemFolder::NextMatch(PIDL* item) {
             return E_FAIL;
         }
         if (verdict > 0) *item = MakeItem(m_match);
-        if (!platform::DevFindNext(m_find, &m_match)) CloseFind();
+        if (!platform::DevFindNext(m_find.Get(), &m_match)) CloseFind();
         if (verdict > 0) return *item ? 0 : E_OUTOFMEMORY;
     }
     return E_FAIL;
@@ -328,10 +325,9 @@ uint32_t FileSystemFolder::OpenWrite(PIDL folder, const wchar_t* name, CeFindDat
         // folder, a read-only file, a file another program holds.
         if (existing.dwFileAttributes & kAttrDirectory) return ERROR_ACCESS_DENIED;
         if (existing.dwFileAttributes & kAttrReadOnly) return ERROR_ACCESS_DENIED;
-        HANDLE probe = platform::DevCreateFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               OPEN_EXISTING, 0);
-        if (probe == INVALID_HANDLE_VALUE) return ErrorOr(kErrWriteFault);
-        CloseHandle(probe);
+        const platform::UniqueFile probe(platform::DevCreateFile(
+            path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0));
+        if (!probe) return ErrorOr(kErrWriteFault);
     }
     uint32_t error = 0;
     *stream = FileStream::CreateWrite(path.c_str(), exists, &error);

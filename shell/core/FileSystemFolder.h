@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CountItems.h"
+#include "device/Device.h"
 #include "vshell/Folder.h"
 
 #include <string>
@@ -65,7 +66,7 @@ protected:
     PIDL m_folder = nullptr;
     void* m_userData = nullptr;
     std::vector<std::wstring> m_patterns;
-    HANDLE m_find = INVALID_HANDLE_VALUE;
+    platform::UniqueDevFind m_find;
     std::wstring m_path; // the folder searched, without a trailing "\"
     uint32_t m_exclude = 0;
     uint32_t m_flags = 0;

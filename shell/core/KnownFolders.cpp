@@ -27,11 +27,6 @@ public:
 
 RecycleBinHandler g_recycleBin;
 
-bool FolderExists(const wchar_t* path) {
-    const DWORD attributes = platform::DevGetAttributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kAttrDirectory);
-}
-
 PIDL MakeAbsoluteItem(const wchar_t* path, bool networkRoot) {
     FileItemOptions options;
     options.absolute = true;
@@ -97,7 +92,8 @@ std::wstring StandardFolderPath(int id) {
     case kFolderNetwork:
         return common::NetworkFolderName();
     case CSIDL_MYPICTURES:
-        return FolderExists(L"\\My Documents\\My Pictures") ? L"\\My Documents\\My Pictures" : L"\\My Documents";
+        return platform::DevFolderExists(L"\\My Documents\\My Pictures") ? L"\\My Documents\\My Pictures"
+                                                                         : L"\\My Documents";
     default:
         return {};
     }

@@ -3,6 +3,7 @@
 #include "FileItems.h"
 #include "ItemNames.h"
 #include "NetworkFolder.h"
+#include "Registry.h"
 #include "StorageCards.h"
 #include "device/Device.h"
 
@@ -24,25 +25,18 @@ HRESULT NetworkShellFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL
     m_next = 0;
     const std::wstring network = common::NetworkFolderName();
     CeFindData data;
-    HANDLE find = platform::DevFindFirst((network + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    const platform::UniqueDevFind find(platform::DevFindFirst((network + L"\\*").c_str(), &data));
+    if (find) {
         do {
             if (data.attributes & kAttrDirectory) m_drives.emplace_back(data.name);
-        } while (platform::DevFindNext(find, &data));
-        platform::DevFindClose(find);
+        } while (platform::DevFindNext(find.Get(), &data));
     }
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Vendra\\Shell\\NetDrives", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        wchar_t name[MAX_PATH];
-        for (DWORD index = 0;; ++index) {
-            DWORD length = MAX_PATH;
-            const LONG result = RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-            if (result == ERROR_MORE_DATA) continue; // a name too long for a drive: not one
-            if (result != ERROR_SUCCESS) break;
-            // The names become folder names: a path or a device name is no drive.
-            if (IsPlainItemName(name) && !Listed(m_drives, name)) m_drives.emplace_back(name);
-        }
-        RegCloseKey(key);
+    common::RegistryKey netDrives(HKEY_LOCAL_MACHINE, L"Software\\Vendra\\Shell\\NetDrives");
+    if (netDrives.Open(nullptr, false)) {
+        // A name too long for a drive is not one; the names become folder names, so a path or a
+        // device name is no drive either.
+        for (const std::wstring& name : netDrives.ValueNames(MAX_PATH - 1))
+            if (IsPlainItemName(name.c_str()) && !Listed(m_drives, name.c_str())) m_drives.push_back(name);
     }
     if (m_drives.empty() && !(flags & kEnumParentEntry)) return E_FAIL;
     return 0;
@@ -90,12 +84,11 @@ HRESULT RecycleBinFolder::BeginEnum(uint32_t flags, uint32_t count, const PIDL* 
     if (!AdoptSingle(flags, count, items, array, userData)) return E_FAIL;
     m_bins = {L"\\~Recycled"};
     CeFindData card;
-    HANDLE cards = common::FirstStorageCard(&card);
-    if (cards != INVALID_HANDLE_VALUE) {
+    const common::UniqueStorageCardFind cards(common::FirstStorageCard(&card));
+    if (cards) {
         do {
             m_bins.push_back(std::wstring(L"\\") + card.name + L"\\~Recycled");
-        } while (common::NextStorageCard(cards, &card));
-        common::CloseStorageCards(cards);
+        } while (common::NextStorageCard(cards.Get(), &card));
     }
     m_nextBin = 0;
     OpenNextBin();
@@ -106,8 +99,8 @@ bool RecycleBinFolder::OpenNextBin() {
     CloseFind();
     while (m_nextBin < m_bins.size()) {
         m_path = m_bins[m_nextBin++];
-        m_find = platform::DevFindFirst((m_path + L"\\*").c_str(), &m_match);
-        if (m_find != INVALID_HANDLE_VALUE) return true;
+        m_find.Reset(platform::DevFindFirst((m_path + L"\\*").c_str(), &m_match));
+        if (m_find) return true;
     }
     return false;
 }
@@ -115,7 +108,7 @@ bool RecycleBinFolder::OpenNextBin() {
 HRESULT RecycleBinFolder::Next(PIDL* item) {
     if (!item) return E_FAIL;
     *item = nullptr;
-    while (m_find != INVALID_HANDLE_VALUE) {
+    while (m_find) {
         const bool wanted = !(m_match.attributes & kAttrDirectory) && _wcsicmp(m_match.name, L"~Recycle.rrb") != 0;
         if (wanted) {
             FileItemOptions options;
@@ -128,7 +121,7 @@ HRESULT RecycleBinFolder::Next(PIDL* item) {
                 (*item)->tag = m_folder->tag;
             }
         }
-        if (!platform::DevFindNext(m_find, &m_match)) OpenNextBin();
+        if (!platform::DevFindNext(m_find.Get(), &m_match)) OpenNextBin();
         if (wanted) return *item ? 0 : E_OUTOFMEMORY;
     }
     return E_FAIL;

@@ -1,7 +1,9 @@
 // Standard-icon image lists.
 #include "StandardIcons.h"
+#include "Registry.h"
 #include "device/Device.h"
 #include "imaging/Imaging.h"
+#include "module/Module.h"
 
 #include <shellapi.h>
 
@@ -11,21 +13,12 @@ namespace {
 HIMAGELIST g_small = nullptr;
 HIMAGELIST g_large = nullptr;
 
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = platform::DevGetAttributes(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
+// A string of type REG_SZ only.
 std::wstring InstallDir() {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Vendra Explorer", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {};
+    common::RegistryKey key(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Vendra Explorer");
     wchar_t value[MAX_PATH];
-    DWORD bytes = sizeof(value) - sizeof(wchar_t), type = 0;
-    LONG result = RegQueryValueExW(key, L"InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_SZ) return {};
-    value[bytes / sizeof(wchar_t)] = 0;
+    if (!key.Open(nullptr, false) || !key.ReadString(L"InstallDir", value, MAX_PATH) || key.LastType() != REG_SZ)
+        return {};
     return value;
 }
 
@@ -73,22 +66,16 @@ HBITMAP LoadStrip(const std::wstring& skins, int size, COLORREF mask) {
 } // namespace
 
 std::wstring SkinFolder(HMODULE module) {
-    wchar_t own[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(module, own, MAX_PATH);
-    if (length && length < MAX_PATH) {
-        std::wstring folder(own, length);
-        const size_t slash = folder.find_last_of(L'\\');
-        if (slash != std::wstring::npos) {
-            folder.resize(slash + 1);
-            folder += L"Skins";
-            if (IsFolder(folder)) return folder + L"\\";
-        }
+    const std::wstring folder = platform::ModuleFolder(module);
+    if (!folder.empty()) {
+        const std::wstring skins = folder + L"\\Skins";
+        if (platform::DevFolderExists(skins.c_str())) return skins + L"\\";
     }
     std::wstring install = InstallDir();
     if (install.empty()) return {};
     while (!install.empty() && install.back() == L'\\') install.pop_back();
     install += L"\\Skins";
-    return IsFolder(install) ? install + L"\\" : std::wstring();
+    return platform::DevFolderExists(install.c_str()) ? install + L"\\" : std::wstring();
 }
 
 void SetStandardIcons(HMODULE module, HBITMAP smallStrip, HBITMAP largeStrip, COLORREF mask) {

@@ -1,6 +1,7 @@
 // The shell library as a host or an extension sees it: through its exports only.
 #include "FakeNamespace.h"
 #include "TestSupport.h"
+#include "handles/Ref.h"
 #include "vshell/Exports.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,32 @@ TEST_F(FakeNamespaceTest, InjectedFailuresReachTheCaller) {
     fake::FakeNamespace::FreeItem(docs);
     fake::FakeNamespace::FreeItem(file);
     EXPECT_EQ(ns.ReleaseCalls(), 2);
+}
+
+TEST(RefOnTheContract, BalancesTheReferencesOfFoldersStreamsAndArrays) {
+    fake::FakeNamespace ns;
+    ns.AddFile(L"\\a.txt", "alpha");
+    PIDL file = ns.MakeItem(L"\\a.txt");
+    {
+        platform::Ref<ShellFolder> folder;
+        ASSERT_EQ(ns.CreateFolder(nullptr, folder.Put()), 0);
+        const platform::Ref<ShellFolder> shared = folder;
+        platform::Ref<ShellStream> stream;
+        CeFindData data;
+        ASSERT_EQ(shared->OpenRead(file, &data, stream.Put()), 0u);
+        const platform::Ref<ShellStream> reader = std::move(stream);
+        EXPECT_EQ(ns.LiveFolders(), 1);
+        EXPECT_EQ(ns.LiveStreams(), 1);
+
+        const platform::Ref<DynPidlArray> array(VShellCreateDynPidlArray(kDefaultPoolBlock, nullptr));
+        ASSERT_TRUE(array);
+        const auto another = platform::Ref<DynPidlArray>::AddRefTo(array.Get());
+        EXPECT_EQ(array->AddRef(), 3) << "two holders";
+        array->Release();
+    }
+    EXPECT_EQ(ns.LiveFolders(), 0);
+    EXPECT_EQ(ns.LiveStreams(), 0);
+    fake::FakeNamespace::FreeItem(file);
 }
 
 } // namespace

@@ -16,13 +16,12 @@ namespace {
 std::vector<std::wstring> List(const wchar_t* pattern, std::vector<uint32_t>* attributes = nullptr) {
     std::vector<std::wstring> names;
     CeFindData data;
-    HANDLE find = platform::DevFindFirst(pattern, &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    const platform::UniqueDevFind find(platform::DevFindFirst(pattern, &data));
+    if (!find) return names;
     do {
         names.push_back(data.name);
         if (attributes) attributes->push_back(data.attributes);
-    } while (platform::DevFindNext(find, &data));
-    platform::DevFindClose(find);
+    } while (platform::DevFindNext(find.Get(), &data));
     return names;
 }
 
@@ -61,9 +60,7 @@ TEST(DeviceRoot, LongDevicePathsStillReachTheirFiles) {
     device.MakeFolder(path);
     const std::wstring file = path + L"\\f.txt";
     ASSERT_LE(file.size(), 259u);
-    HANDLE handle = platform::DevCreateFile(file.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    CloseHandle(handle);
+    ASSERT_TRUE(platform::UniqueFile(platform::DevCreateFile(file.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0)));
     EXPECT_NE(platform::DevGetAttributes(file.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(platform::DevDeleteFile(file.c_str()));
 }
@@ -90,13 +87,46 @@ TEST(Find, ListsWithoutDotEntriesAndInTheDeviceLayout) {
     EXPECT_TRUE(List(L"\\folder\\*").empty()) << "an empty folder lists nothing, not . and ..";
 
     CeFindData data;
-    HANDLE find = platform::DevFindFirst(L"\\a.txt", &data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    const platform::UniqueDevFind find(platform::DevFindFirst(L"\\a.txt", &data));
+    ASSERT_TRUE(find);
     EXPECT_EQ(data.sizeLow, 5u);
     EXPECT_EQ(data.oid, 0u);
     EXPECT_EQ(data.attributes & (kAttrInRom | kAttrRomModule | kAttrTemporary), 0u);
-    EXPECT_FALSE(platform::DevFindNext(find, &data));
-    platform::DevFindClose(find);
+    EXPECT_FALSE(platform::DevFindNext(find.Get(), &data));
+}
+
+TEST(Find, TheFirstEntryOfAPatternOrTheErrorOfNone) {
+    TempDevice device;
+    device.WriteFile(L"\\only.txt", "123");
+    CeFindData data;
+    ASSERT_TRUE(platform::DevFindFirstEntry(L"\\*.txt", &data));
+    EXPECT_STREQ(data.name, L"only.txt");
+    EXPECT_EQ(data.sizeLow, 3u);
+    SetLastError(0);
+    EXPECT_FALSE(platform::DevFindFirstEntry(L"\\*.bin", &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Exists, TellsFilesFromFoldersAndLeavesTheErrorOfWhatIsMissing) {
+    TestRegistry registry;
+    TempDevice device;
+    device.WriteFile(L"\\a.txt", "x");
+    device.MakeFolder(L"\\folder");
+    device.MakeFolder(L"\\Storage Card");
+    const struct {
+        const wchar_t* path;
+        bool any, folder, file;
+    } cases[] = {{L"\\a.txt", true, false, true},      {L"\\folder", true, true, false},
+                 {L"\\Storage Card", true, true, false}, {L"\\", true, true, false},
+                 {L"\\missing", false, false, false},    {L"\\folder\\..\\a.txt", false, false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::DevPathExists(c.path), c.any) << testing_support::Narrow(c.path);
+        EXPECT_EQ(platform::DevFolderExists(c.path), c.folder) << testing_support::Narrow(c.path);
+        EXPECT_EQ(platform::DevFileExists(c.path), c.file) << testing_support::Narrow(c.path);
+    }
+    SetLastError(0);
+    EXPECT_FALSE(platform::DevFileExists(L"\\missing"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(StorageCards, FoldersOfTheRootNamedInTheSettingCarryTheTemporaryBit) {

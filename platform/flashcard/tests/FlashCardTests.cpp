@@ -12,13 +12,12 @@ namespace {
 std::vector<std::wstring> Cards() {
     std::vector<std::wstring> names;
     CeFindData data;
-    HANDLE find = platform::FindFirstFlashCard(&data);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    const platform::UniqueFlashCardFind find(platform::FindFirstFlashCard(&data));
+    if (!find) return names;
     do {
         EXPECT_EQ(data.attributes & (kAttrDirectory | kAttrTemporary), kAttrDirectory | kAttrTemporary);
         names.push_back(data.name);
-    } while (platform::FindNextFlashCard(find, &data));
-    platform::FlashCardClose(find);
+    } while (platform::FindNextFlashCard(find.Get(), &data));
     return names;
 }
 

@@ -5,6 +5,7 @@
 #include "KnownFolders.h"
 #include "vshell/UiObjects.h"
 #include "TestSupport.h"
+#include "handles/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -263,11 +264,13 @@ TEST(Sizes, FilesOf4GiBAndMoreShowAndSortByTheirRealSize) {
     std::vector<PIDL> made;
     for (const auto& file : files) {
         device.WriteFile(file.first, "");
-        HANDLE handle = CreateFileW(device.Host(file.first).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        LARGE_INTEGER end;
-        end.QuadPart = static_cast<LONGLONG>(file.second);
-        ASSERT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle));
-        CloseHandle(handle);
+        {
+            const platform::UniqueFile handle(
+                CreateFileW(device.Host(file.first).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            LARGE_INTEGER end;
+            end.QuadPart = static_cast<LONGLONG>(file.second);
+            ASSERT_TRUE(SetFilePointerEx(handle.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(handle.Get()));
+        }
         CeFindData data{};
         data.sizeHigh = static_cast<uint32_t>(file.second >> 32);
         data.sizeLow = static_cast<uint32_t>(file.second);

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "Wildcard.h"
 #include "device/Device.h"
+#include "handles/Ref.h"
 #include "screen/Screen.h"
 
 #include <gtest/gtest.h>
@@ -278,13 +279,13 @@ TEST_F(Device, AnExistingTargetIsReportedUnlessTheOverwriteIsConfirmed) {
 TEST_F(Device, ReadsDescribeTheSourceAndShareWithAWriter) {
     device.WriteFile(L"\\r\\data.bin", std::string(70000, 'z'));
     PIDL item = Absolute(L"\\r\\data.bin", kAttrArchive);
-    HANDLE writer = CreateFileW(device.Host(L"\\r\\data.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    platform::UniqueFile writer(CreateFileW(device.Host(L"\\r\\data.bin").c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer);
     CeFindData data{};
     ShellStream* stream = nullptr;
     ASSERT_EQ(folder->OpenRead(item, &data, &stream), 0u);
-    CloseHandle(writer);
+    writer.Reset();
     EXPECT_EQ(data.sizeLow, 70000u);
     EXPECT_STREQ(data.name, L"data.bin");
     EXPECT_EQ(ReadAll(stream).size(), 70000u);
@@ -323,8 +324,8 @@ TEST_F(Device, TheNetworkRootListsItsFoldersAndTheRegisteredDrives) {
     PIDL root = MakeSpecialFolderItem(nullptr, kFolderNetwork);
     ASSERT_NE(root, nullptr);
     owned.push_back(root);
-    ShellFolder* network = nullptr;
-    ASSERT_EQ(root->handler->CreateFolder(nullptr, &network), 0);
+    platform::Ref<ShellFolder> network;
+    ASSERT_EQ(root->handler->CreateFolder(nullptr, network.Put()), 0);
     array->Clear();
     ASSERT_EQ(network->BeginEnum(0x3, 1, &root, array, nullptr, nullptr), 0);
     std::vector<std::wstring> names;
@@ -335,7 +336,6 @@ TEST_F(Device, TheNetworkRootListsItsFoldersAndTheRegisteredDrives) {
         EXPECT_EQ(item->parent, root);
     }
     EXPECT_EQ(names, (std::vector<std::wstring>{L"server1", L"backup"}));
-    network->Release();
 }
 
 TEST_F(Device, TheRecycleBinListsTheFilesOfEveryBin) {
@@ -347,8 +347,8 @@ TEST_F(Device, TheRecycleBinListsTheFilesOfEveryBin) {
     ASSERT_NE(bin, nullptr);
     owned.push_back(bin);
     EXPECT_EQ(bin->kind & (kKindRecycleBin | kKindNoSubfolders), kKindRecycleBin | kKindNoSubfolders);
-    ShellFolder* recycle = nullptr;
-    ASSERT_EQ(bin->handler->CreateFolder(nullptr, &recycle), 0);
+    platform::Ref<ShellFolder> recycle;
+    ASSERT_EQ(bin->handler->CreateFolder(nullptr, recycle.Put()), 0);
     array->Clear();
     EXPECT_LT(recycle->BeginEnum(0x1, 1, &bin, array, nullptr, nullptr), 0) << "the bins hold files only";
     ASSERT_EQ(recycle->BeginEnum(0x3, 1, &bin, array, nullptr, nullptr), 0);
@@ -359,7 +359,6 @@ TEST_F(Device, TheRecycleBinListsTheFilesOfEveryBin) {
         EXPECT_NE(item->attributes & kItemInRecycleBin, 0u);
     }
     EXPECT_EQ(names, (std::vector<std::wstring>{L"\\~Recycled\\a.txt", L"\\Storage Card\\~Recycled\\b.txt"}));
-    recycle->Release();
 }
 
 // ---- Columns and patterns
@@ -441,8 +440,8 @@ TEST_F(Device, CountItemsExpandsTheNetworkRootsAndTheBinsFolders) {
     device.WriteFile(L"\\Network\\s1\\inner\\deep.txt", "1");
     PIDL root = MakeSpecialFolderItem(nullptr, kFolderNetwork);
     owned.push_back(root);
-    ShellFolder* network = nullptr;
-    ASSERT_EQ(root->handler->CreateFolder(nullptr, &network), 0);
+    platform::Ref<ShellFolder> network;
+    ASSERT_EQ(root->handler->CreateFolder(nullptr, network.Put()), 0);
     array->Clear();
     ASSERT_EQ(network->BeginEnum(0x3 | kEnumRecursiveCount, 1, &root, array, nullptr, nullptr), 0);
     uint32_t count = 0;
@@ -450,7 +449,7 @@ TEST_F(Device, CountItemsExpandsTheNetworkRootsAndTheBinsFolders) {
     ASSERT_EQ(network->CountItems(&count, &bytes), 0);
     EXPECT_EQ(count, 2u) << "the files inside the drive, not the drive list again";
     EXPECT_EQ(bytes, 6u);
-    network->Release();
+    network.Reset();
 
     // The bin's name is a title, not a path: its files are those of every bin, the index excepted.
     device.WriteFile(L"\\~Recycled\\a.txt", "aa");
@@ -458,8 +457,8 @@ TEST_F(Device, CountItemsExpandsTheNetworkRootsAndTheBinsFolders) {
     device.WriteFile(L"\\Storage Card\\~Recycled\\b.txt", "bbb");
     PIDL bin = MakeSpecialFolderItem(nullptr, kFolderRecycleBin);
     owned.push_back(bin);
-    ShellFolder* recycle = nullptr;
-    ASSERT_EQ(bin->handler->CreateFolder(nullptr, &recycle), 0);
+    platform::Ref<ShellFolder> recycle;
+    ASSERT_EQ(bin->handler->CreateFolder(nullptr, recycle.Put()), 0);
     array->Clear();
     ASSERT_EQ(recycle->BeginEnum(0x3 | kEnumRecursiveCount, 1, &bin, array, nullptr, nullptr), 0);
     count = 0;
@@ -471,7 +470,6 @@ TEST_F(Device, CountItemsExpandsTheNetworkRootsAndTheBinsFolders) {
     EXPECT_EQ(array->At(0)->kind & kKindRecycleBin, kKindRecycleBin);
     EXPECT_STREQ(AsFileItem(array->At(1))->name, L"\\~Recycled\\a.txt");
     EXPECT_STREQ(AsFileItem(array->At(2))->name, L"\\Storage Card\\~Recycled\\b.txt");
-    recycle->Release();
 }
 
 TEST_F(Device, CountItemsFailsWhenASubfolderCannotBeListed) {
