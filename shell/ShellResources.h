@@ -30,3 +30,14 @@
 
 #define IDS_ERROR_FIRST 20000  // 20000..20048: error texts of VShellGetErrorString
 #define IDS_ERROR_UNKNOWN 20049
+
+// ---- The progress window
+#define IDD_PROGRESS 244
+#define IDC_PROGRESS_CAPTION 245
+#define IDC_PROGRESS_SOURCE 246
+#define IDC_PROGRESS_TARGET 247
+#define IDC_PROGRESS_MAIN 248
+#define IDC_PROGRESS_FILE 249
+#define IDC_PROGRESS_SPEED 250
+#define IDB_PROGRESS_BANNER 4017
+#define IDS_PROGRESS_REMAINING 4245 // %s: the remaining time ("59s", "2m", "2h")

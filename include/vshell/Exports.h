@@ -5,6 +5,7 @@
 #include "vshell/Folder.h"
 #include "vshell/Memory.h"
 #include "vshell/PidlArray.h"
+#include "vshell/Progress.h"
 
 #ifdef VSHELL_BUILDING_SHELL
 #define VSHELL_API __declspec(dllexport)
@@ -29,4 +30,8 @@ VSHELL_API HRESULT VShellGetSpecialFolderLocation(HWND owner, int id, PIDL* item
 VSHELL_API HRESULT VShellGetErrorString(uint32_t code, wchar_t* buffer, uint32_t size);
 // New array with one reference (blockSize bytes per pool block; heap null = C runtime heap), or null.
 VSHELL_API DynPidlArray* VShellCreateDynPidlArray(uint32_t blockSize, PrivateHeap* heap);
+// Makes and shows the progress window owned by `owner`: the main bar runs 0..total, `dual` non-zero
+// adds the file bar. Null only without memory; without a window the object answers every message 0.
+// The caller ends it with Release, on the thread that made it.
+VSHELL_API StdProgressInterface* CreateStdProgressInterface(HWND owner, uint32_t total, uint32_t dual);
 }
