@@ -62,15 +62,26 @@ DialogBase::~DialogBase() {
 }
 
 INT_PTR DialogBase::DoModal() {
+    m_modeless = false;
     return DialogBoxParamW(m_instance, MAKEINTRESOURCEW(m_template), m_owner, DialogProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
+HWND DialogBase::CreateModeless() {
+    m_modeless = true;
+    return CreateDialogParamW(m_instance, MAKEINTRESOURCEW(m_template), m_owner, DialogProc,
+                              reinterpret_cast<LPARAM>(this));
+}
+
 void DialogBase::End(INT_PTR code) {
+    if (!m_window) return;
     OnEnd(code);
     if (m_panelShownByUs) platform::ShowInputPanel(false);
     m_panelShownByUs = false;
-    EndDialog(m_window, code);
+    if (m_modeless)
+        DestroyWindow(m_window);
+    else
+        EndDialog(m_window, code);
 }
 
 INT_PTR CALLBACK DialogBase::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -151,6 +162,10 @@ INT_PTR DialogBase::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
     case WM_SETTINGCHANGE:
         CheckSizeChange();
+        return FALSE;
+    case WM_SETTEXT:
+        // The caption shows in the device's title bar, which paints after the text is set.
+        platform::RefreshTitleBar(m_window);
         return FALSE;
     case WM_CTLCOLORSTATIC: {
         HWND control = reinterpret_cast<HWND>(lParam);

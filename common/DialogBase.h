@@ -26,6 +26,9 @@ public:
 
     // Runs the dialog modally; the end code (1 OK, 2 Cancel, ...) or -1 when it could not be made.
     INT_PTR DoModal();
+    // Creates the dialog modeless (the caller's message loop serves it); null when it could not be
+    // made. End destroys a modeless dialog; OnEnd is called first, as for a modal one.
+    HWND CreateModeless();
     void End(INT_PTR code);
     HWND Window() const { return m_window; }
     HWND MenuBar() const { return m_menuBar; }
@@ -70,6 +73,7 @@ private:
     HWND m_separator = nullptr;
     SIZE m_lastClient{-1, -1};
     bool m_panelShownByUs = false;
+    bool m_modeless = false;
 };
 
 // The shared bold dialog font (made on first use, deleted with the last dialog).

@@ -18,8 +18,10 @@ bool InitDialogFullScreen(HWND dialog, DWORD flags) {
     const int top = kTaskBarHeight * scale;
     int bottom = ScreenHeight();
     if (!(flags & kDialogNoMenuBar)) bottom -= kMenuBarHeight * scale;
-    return SetWindowPos(dialog, nullptr, 0, top, ScreenWidth(), bottom - top,
-                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED) != FALSE;
+    const bool placed = SetWindowPos(dialog, nullptr, 0, top, ScreenWidth(), bottom - top,
+                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED) != FALSE;
+    ShowTitleBar(dialog);
+    return placed;
 }
 
 } // namespace platform

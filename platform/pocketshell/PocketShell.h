@@ -22,6 +22,27 @@ constexpr DWORD kDialogNoMenuBar = 0x4;
 // none.
 bool InitDialogFullScreen(HWND dialog, DWORD flags);
 
+// ---- Title bar
+// Shows the device's title bar at the top of the screen with the caption of `owner` (a full-screen
+// window); made once per owner and destroyed with it. InitDialogFullScreen calls it.
+HWND ShowTitleBar(HWND owner);
+// Paints the bar again after the owner's caption changed.
+void RefreshTitleBar(HWND owner);
+
+// ---- Message boxes
+// Button labels in the caller's language; a null label takes the English one.
+struct MessageBoxLabels {
+    const wchar_t* ok = nullptr;
+    const wchar_t* yes = nullptr;
+    const wchar_t* no = nullptr;
+    const wchar_t* cancel = nullptr;
+};
+// A modal message box across the screen's width with the text wrapped to fit: MB_OK, MB_OKCANCEL,
+// MB_YESNO or MB_YESNOCANCEL, an MB_ICON* picture, MB_TOPMOST. Answers IDOK, IDYES, IDNO or
+// IDCANCEL (Escape answers No to a Yes/No question), 0 when it could not be shown.
+int DeviceMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type,
+                     const MessageBoxLabels* labels);
+
 // ---- Soft-key menu bar
 // A bar at the bottom of the screen with one key per top-level item of menu resource `menuId`
 // (at most two): a command item sends WM_COMMAND to `owner`, a popup item opens its menu above the

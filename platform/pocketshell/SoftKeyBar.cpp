@@ -1,5 +1,6 @@
 // The soft-key menu bar: a strip at the bottom of the screen with two keys, each a command or a popup
 // menu taken from a menu resource.
+#include "pocketshell/BarClasses.h"
 #include "pocketshell/PocketShell.h"
 #include "screen/Screen.h"
 
@@ -11,13 +12,6 @@ struct BarState {
     HMENU menu;
     int pressed = -1;
 };
-
-HINSTANCE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
-}
 
 BarState* StateOf(HWND bar) { return reinterpret_cast<BarState*>(GetWindowLongPtrW(bar, GWLP_USERDATA)); }
 
@@ -74,23 +68,12 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(bar, message, wParam, lParam);
 }
 
-bool RegisterBarClass(HINSTANCE module) {
-    WNDCLASSW existing;
-    if (GetClassInfoW(module, kMenuBarClass, &existing)) return true;
-    WNDCLASSW cls = {};
-    cls.lpfnWndProc = BarProc;
-    cls.hInstance = module;
-    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.lpszClassName = kMenuBarClass;
-    return RegisterClassW(&cls) != 0;
-}
-
 } // namespace
 
 HWND CreateSoftKeyBar(HWND owner, HINSTANCE instance, UINT menuId) {
     HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(menuId));
-    HINSTANCE module = ThisModule();
-    if (!menu || !RegisterBarClass(module)) {
+    HINSTANCE module = PocketShellModule();
+    if (!menu || !RegisterBarClass(kMenuBarClass, BarProc)) {
         if (menu) DestroyMenu(menu);
         return nullptr;
     }
