@@ -31,6 +31,52 @@
 #define IDS_ERROR_FIRST 20000  // 20000..20048: error texts of VShellGetErrorString
 #define IDS_ERROR_UNKNOWN 20049
 
+// ---- Confirmations and the error box
+#define IDD_OVERWRITE 4094 // dialog and soft-key menu
+#define IDD_DELETE 4095    // dialog and soft-key menu
+#define IDI_CONFIRM_FILE 4037
+#define IDI_CONFIRM_DELETE 4038
+#define IDC_ICON_FIRST 4200
+#define IDC_ICON_SECOND 4201
+#define IDC_GO 4202
+#define IDC_GO_ALL 4203
+#define IDC_SKIP 4204
+#define IDC_SKIP_ALL 4205
+#define IDC_RESUME 4206
+#define IDC_RESUME_ALL 4207
+#define IDC_OVERWRITE_LABEL 4208
+#define IDC_OVERWRITE_QUESTION 4209
+#define IDC_TARGET_PATH 4211
+#define IDC_TARGET_DETAILS 4213
+#define IDC_SOURCE_PATH 4216
+#define IDC_SOURCE_DETAILS 4219
+#define IDC_DELETE_ICON 4222
+#define IDC_DELETE_MESSAGE 4225
+#define IDC_NO_RECYCLE 4227
+
+#define IDS_OVERWRITE_READONLY 4230
+#define IDS_DELETE_NONEMPTY 4231 // %s: the folder's path
+#define IDS_DELETE_ROM 4232      // %s: the file's path
+#define IDS_DELETE_READONLY 4233 // %s: the file's path
+#define IDS_DELETE_FILE 4234     // %s: the file's path
+#define IDS_OPERATION_FAILED 4235
+#define IDS_ASK_CONTINUE 4236
+#define IDS_SIZE_DATE 4237       // %s: size in KB with two decimals; %s: date and time
+#define IDS_BUTTON_OK 4238       // the message boxes' buttons, 4238..4241
+#define IDS_BUTTON_YES 4239
+#define IDS_BUTTON_NO 4243
+#define IDS_BUTTON_CANCEL 4244
+
+// ---- Name dialogs
+#define IDD_NAME 226
+#define IDM_NAME 699
+#define IDC_NAME_EDIT 4145
+#define IDC_NAME_LABEL 4211
+#define IDC_NAME_ICON 4200
+#define IDS_NAME_EMPTY 4240
+#define IDS_NAME_BAD_CHARACTERS 4241
+#define IDS_MKDIR_FAILED 4242
+
 // ---- The progress window
 #define IDD_PROGRESS 244
 #define IDC_PROGRESS_CAPTION 245

@@ -6,6 +6,7 @@
 #include "vshell/Memory.h"
 #include "vshell/PidlArray.h"
 #include "vshell/Progress.h"
+#include "vshell/UiObjects.h"
 
 #ifdef VSHELL_BUILDING_SHELL
 #define VSHELL_API __declspec(dllexport)
@@ -34,4 +35,13 @@ VSHELL_API DynPidlArray* VShellCreateDynPidlArray(uint32_t blockSize, PrivateHea
 // adds the file bar. Null only without memory; without a window the object answers every message 0.
 // The caller ends it with Release, on the thread that made it.
 VSHELL_API StdProgressInterface* CreateStdProgressInterface(HWND owner, uint32_t total, uint32_t dual);
+// The process-wide overwrite and delete confirmations (also GetUIObject identifier 7).
+VSHELL_API FilePromptInfo* VShellGetFilePromptInfo();
+// Asks for a new name of `item` (display name with or without its extension): 0 and the name in
+// `name` (260 characters; with keepExtension the item's extension is added back), or E_FAIL with an
+// empty `name` when the user cancelled.
+VSHELL_API HRESULT VShellRenameDlg(HWND owner, PIDL item, wchar_t* name, BOOL keepExtension);
+// Asks for a name and creates that folder in `parent` through its namespace: 0 and the name in
+// `name` (260 characters) once it exists, else E_FAIL.
+VSHELL_API HRESULT VShellMkDirDlg(HWND owner, PIDL parent, wchar_t* name);
 }

@@ -4,6 +4,7 @@
 #include "FileItems.h"
 #include "FileSystemColumns.h"
 #include "NetworkShellFolder.h"
+#include "services/Confirmation.h"
 #include "DateTime.h"
 #include "Language.h"
 #include "ShellResources.h"
@@ -284,7 +285,11 @@ HRESULT FileItemHandler::GetUIObject(HWND owner, uint32_t count, const PIDL* ite
         ItemHandler* archives = TheArchiveProxy()->ModuleHandler();
         return archives ? archives->GetUIObject(owner, count, items, id, flags, object) : E_FAIL;
     }
-    // The context menu, the network-drive commands and the confirmations are not offered yet.
+    if (IsUiObjectId(id, kUiFilePromptInfo)) {
+        *object = TheFilePromptInfo();
+        return 0;
+    }
+    // The context menu and the network-drive commands are not offered yet.
     return E_NOTIMPL;
 }
 

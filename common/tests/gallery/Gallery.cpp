@@ -9,6 +9,7 @@
 #include "Language.h"
 #include "MessagePump.h"
 #include "PngFile.h"
+#include "Screenshot.h"
 #include "screen/Screen.h"
 
 #include <objbase.h>
@@ -19,36 +20,8 @@
 
 namespace {
 
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-Shot CaptureScreen() {
-    Shot shot;
-    shot.width = platform::ScreenWidth();
-    shot.height = platform::ScreenHeight();
-    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
-    memcpy(shot.pixels.data(), bits, shot.pixels.size() * 4);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    for (auto& pixel : shot.pixels) pixel |= 0xFF000000;
-    return shot;
-}
+using testing_support::CaptureScreen;
+using testing_support::Shot;
 
 // What a person would check on the picture: the bar is drawn, the soft keys sit at the bottom.
 bool LooksRight(const Shot& shot) {

@@ -1,14 +1,28 @@
 // The shell core linked into a test program: its module-wide objects are made once, as the library's
-// load would make them.
+// load would make them. VSHELL_TEST_LANGID (hexadecimal, e.g. 0409) picks the language module, as the
+// LangID setting does for the library; the gallery runs the GUI tests in each language this way.
 #include "ShellModule.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 namespace {
 
 class ShellModuleEnvironment : public testing::Environment {
 public:
-    void SetUp() override { shell::AttachModule(GetModuleHandleW(nullptr)); }
+    void SetUp() override {
+        wchar_t language[16] = L"";
+        if (GetEnvironmentVariableW(L"VSHELL_TEST_LANGID", language, 16) && language[0]) {
+            // The setting is read while the module attaches; a private registry keeps it from others.
+            testing_support::TestRegistry registry;
+            registry.SetDword(L"Software\\Vendra\\Shell", L"LangID", wcstoul(language, nullptr, 16));
+            shell::AttachModule(GetModuleHandleW(nullptr));
+            return;
+        }
+        shell::AttachModule(GetModuleHandleW(nullptr));
+    }
     void TearDown() override { shell::DetachModule(); }
 };
 

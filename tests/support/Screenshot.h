@@ -1,0 +1,33 @@
+// Screenshots for GUI tests and the gallery: the screen as pixels, and shots written where the
+// gallery run asks for them.
+//
+// The gallery runs each GUI test program on device-sized desktops (scripts/gallery.sh) with
+// VSHELL_GALLERY_DIR naming the folder for the pictures and VSHELL_GALLERY_TAG naming the run
+// (for example "240x320-zh"); outside such a run GalleryShot does nothing.
+#pragma once
+
+#include <stdint.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // BGRA, top-down, opaque
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
+};
+
+// The whole screen as it is drawn now (everything pending is painted first).
+Shot CaptureScreen();
+
+// Writes the screen to <gallery>/<name>-<tag>.png when the gallery asked for pictures; true when it
+// did not ask or the picture was written.
+bool GalleryShot(const std::wstring& name);
+
+// The run's tag ("" outside the gallery).
+std::wstring GalleryTag();
+
+} // namespace testing_support
