@@ -187,45 +187,15 @@ uint32_t WriteInto(ShellFolder* folder, PIDL folderItem, const std::wstring& nam
         if (stream->Write(buffer.data(), read) != read) error = stream->GetLastError() ? stream->GetLastError() : kErrWriteFault;
     }
     if (!error) return folder->FinishWrite(&stream, &sourceData);
+    // An aborted write leaves no partial file and an existing target as it was.
     folder->CloseStream(&stream, kCloseAbort);
-    folder->Delete(folderItem, name.c_str());
-    return error;
-}
-
-// Copies a file of the folder to another name of the same folder.
-uint32_t CopyWithin(Host& host, ShellFolder* folder, PIDL folderItem, const std::wstring& folderPath,
-                    const std::wstring& from, const std::wstring& to) {
-    Failure failure;
-    PIDL item = host.Resolve(folderPath + L"\\" + from, &failure);
-    if (!item) return failure.code;
-    ShellStream* stream = nullptr;
-    CeFindData data;
-    uint32_t error = folder->OpenRead(item, &data, &stream);
-    if (error) return error;
-    std::vector<char> buffer(folder->GetBufferSize() ? folder->GetBufferSize() : 0x8000);
-    ShellStream* target = nullptr;
-    CeFindData probe{};
-    error = folder->OpenWrite(folderItem, to.c_str(), &probe, &target);
-    while (!error) {
-        const uint32_t read = stream->Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
-        if (read == 0) {
-            error = stream->GetLastError();
-            break;
-        }
-        if (target->Write(buffer.data(), read) != read) error = target->GetLastError() ? target->GetLastError() : kErrWriteFault;
-    }
-    folder->CloseStream(&stream, error ? kCloseAbort : kCloseCommit);
-    if (!target) return error;
-    if (!error) return folder->FinishWrite(&target, &data);
-    folder->CloseStream(&target, kCloseAbort);
-    folder->Delete(folderItem, to.c_str());
     return error;
 }
 
 } // namespace
 
 int Put(Host& host, const std::wstring& source, const std::wstring& target, const std::wstring& givenName,
-        bool overwrite) {
+        Confirmer& confirmer) {
     Failure failure;
     PIDL folderItem = host.Resolve(target, &failure);
     if (!folderItem) return Fail(host, failure);
@@ -269,20 +239,16 @@ int Put(Host& host, const std::wstring& source, const std::wstring& target, cons
     const platform::Ref<ShellFolder> folder = host.OpenFolder(folderItem, &failure);
     if (!folder) return Fail(host, failure);
     uint32_t error = WriteInto(folder.Get(), folderItem, name, reader, data, false);
-    if (error == kErrExists && overwrite) {
-        // The old file goes only once the new one is complete beside it.
-        const std::wstring temporary = name + L".$vsh" + std::to_wstring(GetCurrentProcessId());
-        error = WriteInto(folder.Get(), folderItem, temporary, reader, data, false);
-        if (!error) {
-            error = folder->Delete(folderItem, name.c_str());
-            if (error) {
-                folder->Delete(folderItem, temporary.c_str()); // the old file stays; drop the new copy
-            } else if ((error = CopyWithin(host, folder.Get(), folderItem, target, temporary, name)) != 0) {
-                failure.subject = target + L"\\" + temporary; // the new content stays under this name
-            } else {
-                folder->Delete(folderItem, temporary.c_str());
-            }
-        }
+    if (error == kErrExists) {
+        // The namespace keeps the old file until the new one is complete, so a confirmed write
+        // replaces it in one step.
+        const std::wstring subject = DevicePath(target) + L"\\" + name;
+        ConfirmRequest question{};
+        question.size = sizeof(question);
+        question.request = CF_OVERWRITE;
+        question.subject = subject.c_str();
+        question.source = fromInput ? nullptr : source.c_str();
+        if (confirmer.Answer(question)) error = WriteInto(folder.Get(), folderItem, name, reader, data, true);
     }
     if (error) {
         failure.code = error;

@@ -1,6 +1,7 @@
 // The commands of vsh. Each returns the process exit code: 0, or 1 after printing the error.
 #pragma once
 
+#include "Confirmer.h"
 #include "Host.h"
 
 #include <string>
@@ -21,8 +22,10 @@ std::wstring Patterns(const std::vector<std::wstring>& list);
 int List(Host& host, const std::wstring& path, const Options& options);
 int Stat(Host& host, const std::wstring& path);
 int Cat(Host& host, const std::wstring& path);
-// Writes a host file (or standard input for "-") into a folder; `overwrite` replaces an existing file.
-int Put(Host& host, const std::wstring& source, const std::wstring& folder, const std::wstring& name, bool overwrite);
+// Writes a host file (or standard input for "-") into a folder; an existing file is replaced when the
+// confirmer agrees.
+int Put(Host& host, const std::wstring& source, const std::wstring& folder, const std::wstring& name,
+        Confirmer& confirmer);
 int MakeFolder(Host& host, const std::wstring& path);
 
 } // namespace vsh

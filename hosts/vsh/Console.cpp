@@ -36,8 +36,12 @@ void PrintUsage() {
         "  stat PATH                                  show an item's names, type, size, date, attributes\n"
         "  cat PATH                                   write a file's bytes to standard output\n"
         "  put SOURCE FOLDER [NAME] [-f]              copy a host file (- for standard input) into a folder;\n"
-        "                                             -f replaces an existing file\n"
+        "                                             -f replaces an existing file (as --yes)\n"
         "  mkdir PATH                                 make a folder\n"
+        "\n"
+        "Questions (replace a file? delete one?) are asked on the terminal; without a terminal nothing\n"
+        "that needs a question is done. --yes answers yes to each, --skip-all leaves each such item as it\n"
+        "is and goes on, --no stops the command at the first question.\n"
         "\n"
         "PATH is a device path (\\My Documents\\a.txt, or with /) or an extension's path (reg:\\..., ftp:\\...,\n"
         "dav:\\...); archives are folders. --root names the host folder that is the device's \\.\n";

@@ -24,6 +24,10 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
+    // The window that owns the shell's operations and answers their questions.
+    void SetOwner(HWND owner) { m_owner = owner; }
+    HWND Owner() const { return m_owner; }
+
     // Loads and registers the extension libraries found beside the program and takes their roots.
     void LoadExtensions();
     // Root names a path may start with ("reg:", "ftp:", "dav:"); the device has none.
@@ -50,6 +54,7 @@ private:
     };
     PIDL FindChild(PIDL folder, const std::wstring& name, Failure* failure);
 
+    HWND m_owner = nullptr;
     ShellAllocator* m_allocator = nullptr;
     PIDL m_device = nullptr;
     std::vector<Root> m_roots;

@@ -1,6 +1,8 @@
 // vsh: the command-line host. It uses the shell library and the extensions through their exports only.
 #include "Commands.h"
+#include "Confirmer.h"
 #include "Console.h"
+#include "OwnerWindow.h"
 
 #include <stdio.h>
 #include <string>
@@ -21,13 +23,18 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring command = args[0];
     vsh::Options options;
     std::vector<std::wstring> operands;
-    bool overwrite = false;
+    // How the shell's questions are answered: on the terminal unless an option says otherwise.
+    vsh::ConfirmMode mode = vsh::ConfirmMode::Ask;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
         const bool lsFlags = command == L"ls" && arg.size() > 1 && arg[0] == L'-' &&
                              arg.find_first_not_of(L"lapR", 1) == std::wstring::npos;
-        if (arg == L"-f" && command == L"put") {
-            overwrite = true;
+        if (arg == L"--yes" || (arg == L"-f" && command == L"put")) {
+            mode = vsh::ConfirmMode::Yes;
+        } else if (arg == L"--no") {
+            mode = vsh::ConfirmMode::No;
+        } else if (arg == L"--skip-all") {
+            mode = vsh::ConfirmMode::SkipAll;
         } else if (lsFlags) {
             for (wchar_t flag : arg.substr(1)) {
                 options.longForm |= flag == L'l';
@@ -39,7 +46,10 @@ int wmain(int argc, wchar_t** argv) {
             operands.push_back(arg);
         }
     }
+    vsh::Confirmer confirmer(mode, vsh::ConsoleTerminal());
+    vsh::OwnerWindow owner(confirmer);
     vsh::Host host;
+    host.SetOwner(owner.Handle());
     host.LoadExtensions();
     if (command == L"ls" && operands.size() >= 1) {
         options.patterns = vsh::Patterns(std::vector<std::wstring>(operands.begin() + 1, operands.end()));
@@ -49,7 +59,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"stat" && operands.size() == 1) return vsh::Stat(host, operands[0]);
     if (command == L"cat" && operands.size() == 1) return vsh::Cat(host, operands[0]);
     if (command == L"put" && (operands.size() == 2 || operands.size() == 3))
-        return vsh::Put(host, operands[0], operands[1], operands.size() == 3 ? operands[2] : L"", overwrite);
+        return vsh::Put(host, operands[0], operands[1], operands.size() == 3 ? operands[2] : L"", confirmer);
     if (command == L"mkdir" && operands.size() == 1) return vsh::MakeFolder(host, operands[0]);
     vsh::PrintUsage();
     return 2;

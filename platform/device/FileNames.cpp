@@ -4,7 +4,9 @@
 namespace platform {
 namespace {
 
-wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+wchar_t AsciiUpper(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
 
 bool SameLetters(std::wstring_view text, std::wstring_view upper) {
     if (text.size() != upper.size()) return false;
@@ -13,7 +15,9 @@ bool SameLetters(std::wstring_view text, std::wstring_view upper) {
     return true;
 }
 
-bool IsDeviceDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || c == 0x00B9 || c == 0x00B2 || c == 0x00B3; }
+bool IsDeviceDigit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || c == 0x00B9 || c == 0x00B2 || c == 0x00B3;
+}
 
 } // namespace
 

@@ -21,7 +21,7 @@ constexpr uint64_t kGiB = 1ull << 30;
 
 // One namespace as the tests see it: items come from the namespace, contents are checked behind it.
 class Store {
-public:
+  public:
     virtual ~Store() {
         for (PIDL item : m_items) {
             item->handler->Release();
@@ -39,28 +39,31 @@ public:
     // Makes one Write on the stream fail; the error that Write reported.
     virtual uint32_t FailAWrite(ShellStream* stream) = 0;
 
-protected:
+  protected:
     PIDL Keep(PIDL item) {
         if (item) m_items.push_back(item);
         return item;
     }
 
-private:
+  private:
     std::vector<PIDL> m_items;
 };
 
 class FileSystemStore final : public Store {
-public:
+  public:
     PIDL Folder(const std::wstring& path) override {
         m_device.MakeFolder(path);
         PIDL item = nullptr;
         VShellCreateFilePidl(path.c_str(), &item);
         return Keep(item);
     }
-    void Put(const std::wstring& path, const std::string& content) override { m_device.WriteFile(path, content); }
+    void Put(const std::wstring& path, const std::string& content) override {
+        m_device.WriteFile(path, content);
+    }
     void PutLarge(const std::wstring& path, uint64_t size) override {
         m_device.WriteFile(path, "");
-        HANDLE file = CreateFileW(m_device.Host(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file =
+            CreateFileW(m_device.Host(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         LARGE_INTEGER end;
         end.QuadPart = static_cast<LONGLONG>(size);
@@ -79,12 +82,12 @@ public:
         return stream->GetLastError();
     }
 
-private:
+  private:
     testing_support::TempDevice m_device;
 };
 
 class FakeStore final : public Store {
-public:
+  public:
     PIDL Folder(const std::wstring& path) override {
         m_ns.AddFolder(path);
         return Keep(m_ns.MakeItem(path));
@@ -95,7 +98,9 @@ public:
         else
             m_ns.AddFile(path, content);
     }
-    void PutLarge(const std::wstring& path, uint64_t size) override { m_ns.AddFile(path, "")->reportedSize = size; }
+    void PutLarge(const std::wstring& path, uint64_t size) override {
+        m_ns.AddFile(path, "")->reportedSize = size;
+    }
     std::optional<std::string> Content(const std::wstring& path) override {
         const fake::Node* node = m_ns.Find(path);
         if (!node) return std::nullopt;
@@ -104,7 +109,8 @@ public:
     std::vector<std::wstring> Names(const std::wstring& folder) override {
         std::vector<std::wstring> names;
         if (const fake::Node* node = m_ns.Find(folder))
-            for (const auto& child : node->children) names.push_back(child->name);
+            for (const auto& child : node->children)
+                names.push_back(child->name);
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -115,7 +121,7 @@ public:
         return stream->GetLastError();
     }
 
-private:
+  private:
     fake::FakeNamespace m_ns;
 };
 
@@ -125,7 +131,7 @@ struct StoreKind {
 };
 
 class StoreContract : public testing::TestWithParam<StoreKind> {
-protected:
+  protected:
     void SetUp() override {
         store = GetParam().make();
         folderItem = store->Folder(L"\\w");
@@ -143,7 +149,8 @@ protected:
         std::vector<PIDL> items;
         if (folder->BeginEnum(kEnumNoFilter, 1, &folderItem, array, nullptr, nullptr) < 0) return items;
         PIDL item;
-        while (folder->Next(&item) == 0) items.push_back(item);
+        while (folder->Next(&item) == 0)
+            items.push_back(item);
         folder->EndEnum();
         return items;
     }
@@ -186,7 +193,8 @@ TEST_P(StoreContract, AWriteBecomesTheTargetOnlyWhenCommitted) {
 
     store->Put(L"\\w\\old.txt", "old content");
     stream = StartWrite(L"old.txt", "replacement");
-    EXPECT_EQ(store->Content(L"\\w\\old.txt"), "old content") << "the old target stays readable while writing";
+    EXPECT_EQ(store->Content(L"\\w\\old.txt"), "old content")
+        << "the old target stays readable while writing";
     CeFindData source{};
     source.attributes = kAttrArchive;
     GetSystemTimeAsFileTime(&source.lastWriteTime);
@@ -194,7 +202,8 @@ TEST_P(StoreContract, AWriteBecomesTheTargetOnlyWhenCommitted) {
     EXPECT_EQ(folder->FinishWrite(&stream, &source), 0u);
     EXPECT_EQ(stream, nullptr);
     EXPECT_EQ(store->Content(L"\\w\\old.txt"), "replacement");
-    EXPECT_EQ(store->Names(L"\\w"), (std::vector<std::wstring>{L"new.txt", L"old.txt"})) << "nothing else stays";
+    EXPECT_EQ(store->Names(L"\\w"), (std::vector<std::wstring>{L"new.txt", L"old.txt"}))
+        << "nothing else stays";
 }
 
 TEST_P(StoreContract, AnAbortLeavesNoPartialFileAndTheOldTargetAsItWas) {
@@ -205,7 +214,8 @@ TEST_P(StoreContract, AnAbortLeavesNoPartialFileAndTheOldTargetAsItWas) {
     stream = StartWrite(L"keep.txt", std::string(100000, 'x'));
     EXPECT_EQ(folder->CloseStream(&stream, kCloseAbort), 0u);
     EXPECT_EQ(store->Content(L"\\w\\keep.txt"), "precious");
-    EXPECT_EQ(store->Names(L"\\w"), (std::vector<std::wstring>{L"keep.txt"})) << "no partial or temporary file";
+    EXPECT_EQ(store->Names(L"\\w"), (std::vector<std::wstring>{L"keep.txt"}))
+        << "no partial or temporary file";
 }
 
 TEST_P(StoreContract, PoolRecordsAreRenamedInPlaceAndNeverMoved) {

@@ -103,10 +103,18 @@ class Listing(unittest.TestCase):
             code, _, err = vsh(VSH, self.root, "put", source, "\\inbox", "copy.bin")
             self.assertEqual(code, 1, "an existing file is not replaced without -f")
             self.assertIn("(80)", err)
+            self.assertIn("--yes", err, "nobody could be asked, and the person is told how to go ahead")
             code, _, err = vsh(VSH, self.root, "put", "-", "\\inbox", "copy.bin", "-f", stdin=b"replaced")
             self.assertEqual(code, 0, err)
             with open(os.path.join(self.root, "inbox", "copy.bin"), "rb") as f:
                 self.assertEqual(f.read(), b"replaced")
+            code, _, err = vsh(VSH, self.root, "put", "-", "\\inbox", "copy.bin", "--skip-all", stdin=b"not this")
+            self.assertEqual(code, 1)
+            code, _, err = vsh(VSH, self.root, "put", "--yes", "-", "\\inbox", "copy.bin", stdin=b"yes")
+            self.assertEqual(code, 0, err)
+            with open(os.path.join(self.root, "inbox", "copy.bin"), "rb") as f:
+                self.assertEqual(f.read(), b"yes")
+            self.assertEqual(sorted(os.listdir(os.path.join(self.root, "inbox"))), ["copy.bin"], "nothing else stays")
             code, _, err = vsh(VSH, self.root, "put", "-", "\\inbox", "..", stdin=b"x")
             self.assertEqual(code, 1)
             self.assertIn("(123)", err)

@@ -1,0 +1,51 @@
+// How vsh answers the shell's questions (replace this file? delete that one?). The shell asks the
+// host through its owner window; vsh answers from its options, or, when it runs on a terminal and no
+// option says otherwise, by asking the person at the terminal. Nothing in a run without a terminal
+// ever waits: a question nobody answered leaves the item as it is.
+#pragma once
+
+#include "vshell/Confirm.h"
+
+#include <string>
+
+namespace vsh {
+
+enum class ConfirmMode {
+    Ask,     // ask on the terminal; without one, skip and say so
+    Yes,     // --yes: go ahead with everything
+    No,      // --no: the first question stops the whole command
+    SkipAll, // --skip-all: leave every item that needs a question as it is, go on with the others
+};
+
+// The terminal, behind a seam for the tests.
+struct Terminal {
+    virtual bool Interactive() = 0;
+    // Shows the question and reads one line; false at the end of input.
+    virtual bool Ask(const std::wstring& question, std::wstring* reply) = 0;
+    virtual void Note(const std::wstring& line) = 0;
+};
+
+// The real one: standard input when it is a console or a terminal, standard error for the rest.
+Terminal& ConsoleTerminal();
+
+class Confirmer {
+  public:
+    Confirmer(ConfirmMode mode, Terminal& terminal) : m_mode(mode), m_terminal(terminal) {}
+
+    // The answer to one question: true to go ahead.
+    bool Answer(const ConfirmRequest& request);
+    // The person (or --no) stopped the command; the command ends at its next step.
+    bool Cancelled() const { return m_cancelled; }
+
+    // The question as a person reads it.
+    static std::wstring Describe(const ConfirmRequest& request);
+
+  private:
+    ConfirmMode m_mode;
+    Terminal& m_terminal;
+    uint32_t m_yesToAll = 0; // kinds of question answered for all: CF_OVERWRITE, CF_DELETE
+    uint32_t m_noToAll = 0;
+    bool m_cancelled = false;
+};
+
+} // namespace vsh

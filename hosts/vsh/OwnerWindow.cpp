@@ -1,0 +1,43 @@
+// vsh's owner window.
+#include "OwnerWindow.h"
+#include "vshell/Operations.h"
+
+namespace vsh {
+namespace {
+
+constexpr wchar_t kClass[] = L"VshOwnerWindow";
+
+} // namespace
+
+OwnerWindow::OwnerWindow(Confirmer& confirmer) : m_confirmer(confirmer) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = Proc;
+    cls.hInstance = instance;
+    cls.lpszClassName = kClass;
+    RegisterClassW(&cls); // fails harmlessly when a second window registers it again
+    m_window = CreateWindowExW(0, kClass, L"vsh", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (m_window) SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+OwnerWindow::~OwnerWindow() {
+    if (m_window) DestroyWindow(m_window);
+}
+
+LRESULT CALLBACK OwnerWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<OwnerWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_SHELL_GETCONFIRMSETTINGS:
+        // No settings: the size stays unset, so the shell asks vsh every question.
+        return 0;
+    case WM_SHELL_CONFIRM: {
+        const auto* request = reinterpret_cast<const ConfirmRequest*>(lParam);
+        return self && request && self->m_confirmer.Answer(*request) ? 1 : 0;
+    }
+    case WM_SHELL_NOTIFY:
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace vsh
