@@ -87,3 +87,14 @@
 #define IDC_PROGRESS_SPEED 250
 #define IDB_PROGRESS_BANNER 4017
 #define IDS_PROGRESS_REMAINING 4245 // %s: the remaining time ("59s", "2m", "2h")
+
+// ---- The recycle bin
+#define IDD_RECYCLE_OPTIONS 4111 // the options page
+#define IDC_RECYCLE_LABEL 4195
+#define IDC_RECYCLE_EMPTY 4196
+#define IDC_RECYCLE_DISABLE 4197
+#define IDC_RECYCLE_PERCENT 4198
+#define IDC_RECYCLE_SLIDER 4199
+#define IDS_RECYCLE_PERCENT 4450   // %d: the percentage of each volume the bin may hold
+#define IDS_RECYCLE_NO_ORIGIN 4451 // why a recycled file cannot go back
+#define IDS_RECYCLE_EMPTY_QUESTION 4482

@@ -44,4 +44,6 @@ VSHELL_API HRESULT VShellRenameDlg(HWND owner, PIDL item, wchar_t* name, BOOL ke
 // Asks for a name and creates that folder in `parent` through its namespace: 0 and the name in
 // `name` (260 characters) once it exists, else E_FAIL.
 VSHELL_API HRESULT VShellMkDirDlg(HWND owner, PIDL parent, wchar_t* name);
+// Deletes the recycle bin of the device and of every storage card with everything in it; 1.
+VSHELL_API BOOL VShellEmptyRecycleBin();
 }

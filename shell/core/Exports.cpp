@@ -7,6 +7,7 @@
 #include "ShellAllocator.h"
 #include "ShellModule.h"
 #include "StandardIcons.h"
+#include "services/recycle/RecycleBin.h"
 #include "device/Device.h"
 
 #include <new>
@@ -32,6 +33,7 @@ HRESULT VShellSetExplicitIcons(HBITMAP smallStrip, HBITMAP largeStrip, COLORREF 
 
 HRESULT VShellDestroyModule() {
     TheArchiveProxy()->Unload(true);
+    TrimAllBins();
     return 0;
 }
 

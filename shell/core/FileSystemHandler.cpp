@@ -5,6 +5,7 @@
 #include "FileSystemColumns.h"
 #include "NetworkShellFolder.h"
 #include "services/Confirmation.h"
+#include "services/recycle/RecycleBin.h"
 #include "DateTime.h"
 #include "Language.h"
 #include "ShellResources.h"
@@ -279,9 +280,11 @@ HRESULT FileItemHandler::GetUIObject(HWND owner, uint32_t count, const PIDL* ite
         return 0;
     }
     if (IsUiObjectId(id, kUiOptionsPages)) {
-        // The recycle bin's pages come with the recycle bin itself; other options are the archive
-        // module's.
-        if (count >= 1 && items && items[0] && (items[0]->attributes & kItemInRecycleBin)) return E_NOTIMPL;
+        // Items of the recycle bin have the bin's pages; other options are the archive module's.
+        if (count >= 1 && items && items[0] && (items[0]->attributes & kItemInRecycleBin)) {
+            *object = RecycleBinOptionsPages();
+            return 0;
+        }
         ItemHandler* archives = TheArchiveProxy()->ModuleHandler();
         return archives ? archives->GetUIObject(owner, count, items, id, flags, object) : E_FAIL;
     }

@@ -8,6 +8,7 @@
 #include "Registry.h"
 #include "ShellResources.h"
 #include "device/Device.h"
+#include "services/recycle/RecycleBin.h"
 #include "vshell/Exports.h"
 
 #include <new>
@@ -47,6 +48,13 @@ PIDL MakeRecycleBinItem() {
     return item;
 }
 
+// The device names the dialog class "Dialog"; desktop Win32, where this runs, names it "#32770".
+bool IsDialogWindow(HWND window) {
+    wchar_t name[16] = L"";
+    return window && GetClassNameW(window, name, 16) &&
+           (_wcsicmp(name, L"Dialog") == 0 || wcscmp(name, L"#32770") == 0);
+}
+
 } // namespace
 
 ItemHandler* TheRecycleBinHandler() { return &g_recycleBin; }
@@ -61,11 +69,14 @@ bool NetworkFunctionsAvailable() {
     return !(version.dwMajorVersion < 4 && version.dwBuildNumber >= 1 && version.dwBuildNumber <= 9999);
 }
 
-PIDL MakeSpecialFolderItem(HWND, int id) {
+PIDL MakeSpecialFolderItem(HWND owner, int id) {
     switch (id) {
     case kFolderDeviceRoot:
         return MakeAbsoluteItem(L"\\", false);
     case kFolderRecycleBin:
+        // A host about to show the bin gets it trimmed to its limit first; the shell's own dialogs
+        // (class "Dialog") only look for it.
+        if (!IsDialogWindow(owner)) TrimAllBins();
         return MakeRecycleBinItem();
     case kFolderNetwork: {
         DWORD registered = 0;

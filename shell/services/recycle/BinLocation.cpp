@@ -1,0 +1,75 @@
+// Bin folders and the names of the bin's own files.
+#include "BinLocation.h"
+#include "StorageCards.h"
+#include "device/Device.h"
+#include "device/FileNames.h"
+#include "vshell/Types.h"
+
+#include <windows.h>
+
+namespace shell {
+
+std::wstring BinFolderOf(const wchar_t* path) {
+    if (!path || path[0] != L'\\' || path[1] == L'\\') return {};
+    const std::wstring_view rest(path + 1);
+    const size_t slash = rest.find(L'\\');
+    if (slash != std::wstring_view::npos && slash > 0) {
+        const std::wstring first = L"\\" + std::wstring(rest.substr(0, slash));
+        const DWORD attributes = platform::DevGetAttributes(first.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            (attributes & FILE_ATTRIBUTE_TEMPORARY))
+            return first + L"\\" + kBinFolderName;
+    }
+    return std::wstring(L"\\") + kBinFolderName;
+}
+
+std::vector<std::wstring> AllBinFolders() {
+    std::vector<std::wstring> bins{std::wstring(L"\\") + kBinFolderName};
+    CeFindData card;
+    const common::UniqueStorageCardFind cards(common::FirstStorageCard(&card));
+    if (!cards) return bins;
+    do {
+        bins.push_back(std::wstring(L"\\") + card.name + L"\\" + kBinFolderName);
+    } while (common::NextStorageCard(cards.Get(), &card));
+    return bins;
+}
+
+std::wstring_view LastComponent(std::wstring_view path) {
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+bool SameName(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+bool IsBinBookkeepingName(std::wstring_view name) {
+    // The working copy is the index's name with "2".
+    return SameName(name, kIndexFileName) || SameName(name, std::wstring(kIndexFileName) + L"2") ||
+           SameName(name, kSetAsideFolderName);
+}
+
+std::wstring RecycledNameOf(std::wstring_view originalPath) {
+    const std::wstring_view name = LastComponent(originalPath);
+    if (!platform::IsStorableName(name) || IsBinBookkeepingName(name)) return {};
+    return std::wstring(name);
+}
+
+bool IsRestorablePath(std::wstring_view path) {
+    if (path.size() < 2 || path.size() > static_cast<size_t>(kMaxPath) || path[0] != L'\\' ||
+        path[1] == L'\\')
+        return false;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find(L'\\', start);
+        if (end == std::wstring_view::npos) end = path.size();
+        if (!platform::IsStorableName(path.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace shell
