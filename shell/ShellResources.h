@@ -30,6 +30,7 @@
 
 #define IDS_ERROR_FIRST 20000  // 20000..20048: error texts of VShellGetErrorString
 #define IDS_ERROR_UNKNOWN 20049
+#define IDS_ERROR_SOME_SKIPPED 20050 // 12008
 
 // ---- Confirmations and the error box
 #define IDD_OVERWRITE 4094 // dialog and soft-key menu
@@ -59,6 +60,7 @@
 #define IDS_DELETE_ROM 4232      // %s: the file's path
 #define IDS_DELETE_READONLY 4233 // %s: the file's path
 #define IDS_DELETE_FILE 4234     // %s: the file's path
+#define IDS_DELETE_NOT_RECYCLABLE 4246 // %s: the file's path
 #define IDS_OPERATION_FAILED 4235
 #define IDS_ASK_CONTINUE 4236
 #define IDS_SIZE_DATE 4237       // %s: size in KB with two decimals; %s: date and time
@@ -87,6 +89,43 @@
 #define IDC_PROGRESS_SPEED 250
 #define IDB_PROGRESS_BANNER 4017
 #define IDS_PROGRESS_REMAINING 4245 // %s: the remaining time ("59s", "2m", "2h")
+
+// ---- The file operation engine
+#define IDS_COPY_PREFIX 4312   // the name prefix of a copy made in the same folder
+#define IDS_COPY_PREFIX_N 4320 // %d: the number of the copy (2, 3, ...)
+#define IDS_TARGET_INSIDE_SOURCE 4400
+#define IDS_SAME_NAME 4401
+#define IDS_CAPTION_COPY 4402
+#define IDS_CAPTION_MOVE 4403
+#define IDS_CAPTION_DELETE 4404
+#define IDS_CAPTION_ENCRYPT 4405
+#define IDS_CAPTION_DECRYPT 4406
+#define IDS_CAPTION_SEND_OBEX 4407
+#define IDS_CAPTION_SEND_BLUETOOTH 4408
+#define IDS_CAPTION_RESTORE 4409
+#define IDS_LABEL_FROM 4410
+#define IDS_LABEL_TO 4411
+#define IDS_LABEL_DELETE 4412
+#define IDS_LABEL_ENCRYPT 4413
+#define IDS_LABEL_DECRYPT 4414
+#define IDS_LABEL_DEVICE 4415
+#define IDS_LABEL_FILE 4416
+#define IDS_PATH_NOT_FOUND 4417     // %s: the file's name
+#define IDS_CANNOT_COPY 4418        // %s: the file's name
+#define IDS_CANNOT_MOVE 4419        // %s: the file's name
+#define IDS_CANNOT_DELETE_FILE 4420 // %s: the file's name
+#define IDS_CANNOT_DELETE_FOLDER 4421 // %s: the folder's name
+#define IDS_CANNOT_OVERWRITE 4422   // %s: the file's name
+#define IDS_WARNING 4423
+#define IDS_OVERWRITE_ROM 4424      // %s: the path of a file in ROM
+#define IDS_CANNOT_ENCRYPT 4425     // %s: the file's name
+#define IDS_CANNOT_DECRYPT 4426     // %s: the file's name
+#define IDS_CRYPT_MISSING 4427
+#define IDS_CRYPT_TITLE 4428
+#define IDS_CRYPT_DONE_ENCRYPT 4429 // %d: files encrypted
+#define IDS_CRYPT_DONE_DECRYPT 4430 // %d: files decrypted
+#define IDS_CRYPT_SKIPPED_ENCRYPT 4431 // %d: files that were encrypted already
+#define IDS_CRYPT_SKIPPED_DECRYPT 4432 // %d: files skipped (not encrypted)
 
 // ---- The recycle bin
 #define IDD_RECYCLE_OPTIONS 4111 // the options page

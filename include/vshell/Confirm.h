@@ -7,6 +7,8 @@
 constexpr uint32_t CF_DELETE = 0x1;
 constexpr uint32_t CF_OVERWRITE = 0x2;
 constexpr uint32_t CF_RESUME = 0x4;               // the target is a smaller, partial copy
+constexpr uint32_t CF_NOT_RECYCLABLE = 0x8;       // delete: the file cannot go to the recycle bin, so
+                                                  // it would be deleted for good (always asked)
 constexpr uint32_t CF_MULTIPLE = 0x800000;
 constexpr uint32_t CF_RECYCLE = 0x1000000;        // delete into the recycle bin (in: preset; out: choice)
 constexpr uint32_t CF_ROM = 0x10000000;

@@ -6,6 +6,7 @@
 #include "vshell/Memory.h"
 #include "vshell/PidlArray.h"
 #include "vshell/Progress.h"
+#include "vshell/Operations.h"
 #include "vshell/UiObjects.h"
 
 #ifdef VSHELL_BUILDING_SHELL
@@ -35,6 +36,18 @@ VSHELL_API DynPidlArray* VShellCreateDynPidlArray(uint32_t blockSize, PrivateHea
 // adds the file bar. Null only without memory; without a window the object answers every message 0.
 // The caller ends it with Release, on the thread that made it.
 VSHELL_API StdProgressInterface* CreateStdProgressInterface(HWND owner, uint32_t total, uint32_t dual);
+// Runs a file operation (copy, move, delete, duplicate, extract, restore, encrypt, decrypt) between
+// any two namespaces; synchronous, on the caller's thread, with the system's questions, progress
+// window and change notifications. The result:
+//   0       everything was done;
+//   87      the request is malformed, or refused before anything was touched (the destination lies
+//           inside a selected folder, or an item lies in the destination without becoming a copy);
+//   12000   the user cancelled (what was done stays done; every source not yet moved is intact);
+//   12008   the user chose to skip items (nothing failed);
+//   other   the first failure of an item (each was reported as it happened; the user went on), or
+//           the error that ended the run (8 out of memory, 50 not supported, 6000 encryption...).
+// Moving an item to the folder it lies in does nothing and answers 0.
+VSHELL_API uint32_t VShellStreamOpp(StreamOppRequest* request);
 // The process-wide overwrite and delete confirmations (also GetUIObject identifier 7).
 VSHELL_API FilePromptInfo* VShellGetFilePromptInfo();
 // Asks for a new name of `item` (display name with or without its extension): 0 and the name in

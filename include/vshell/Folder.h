@@ -124,6 +124,10 @@ struct ItemHandler {
 // does a commit that fails, and a commit of a stream on which a Write failed is refused with that
 // Write's error. A namespace that cannot keep the old target while writing (a remote server that
 // writes in place) says so in its own documentation.
+//
+// Names. The `name` of OpenWrite, CreateFolder and Delete is one plain name or a relative path of
+// plain names joined by "\" (the engine writes a tree's files under their relative paths); a name
+// the platform would not store as it stands (see platform::IsStorableName) gives 123.
 struct ShellFolder {
     // Enumerates the first of `items` (a folder of this namespace) into `array`; count 0 is E_FAIL.
     // `items` stays borrowed for CountItems. A new BeginEnum closes a running enumeration.

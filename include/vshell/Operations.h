@@ -45,6 +45,11 @@ constexpr uint32_t SOF_TARGET_STREAM = 0x80000000;      // caller
 constexpr UINT WM_SHELL_CONFIRM = 0x7F01;            // lParam ConfirmRequest*; non-zero = go ahead
 constexpr UINT WM_SHELL_NOTIFY = 0x7F02;             // lParam ShellChangeNotify*, valid during the send
 constexpr UINT WM_SHELL_GETCONFIRMSETTINGS = 0x7F03; // lParam u32* set to 20; answer ConfirmSettings*
+// lParam 0; answer: the host's own StdProgressInterface for the operation, or 0 for the standard
+// progress window. The engine calls its Create(owner, total, dual) first and its Release() last, and
+// drives it with the PRM_* messages in between (a host with a progress display of its own, such as
+// a terminal, shows the operation's progress there).
+constexpr UINT WM_SHELL_GETPROGRESS = 0x7F04;
 
 // Change events (the platform shell's values where it has them, and the system's own).
 #ifndef SHCNE_RENAMEITEM

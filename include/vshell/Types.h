@@ -68,4 +68,5 @@ constexpr uint32_t kErrTransferNotNow = 12004;
 constexpr uint32_t kErrTransferNotNow2 = 12005;
 constexpr uint32_t kErrCannotContinue = 12006;
 constexpr uint32_t kErrRomFile = 12007;       // a ROM executable or resource cannot be copied
+constexpr uint32_t kErrSomeSkipped = 12008;   // the operation went on, but items were skipped
 constexpr uint32_t kErrCryptModule = 6000;    // encryption module missing or password refused

@@ -124,11 +124,16 @@ uint32_t FileStream::Commit() {
     m_handle.Reset();
     m_pending = false;
     if (m_written == m_path) return 0;
+    // A read-only target (the overwrite was confirmed) cannot be replaced as it is.
+    const DWORD old = m_replace ? platform::DevGetAttributes(m_path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool readOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY);
+    if (readOnly) platform::DevSetAttributes(m_path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
     if (platform::DevMoveFileEx(m_written.c_str(), m_path.c_str(), m_replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         platform::DevSetAttributes(m_path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
         return 0;
     }
     uint32_t error = LastErrorOr(kErrWriteFault);
+    if (readOnly) platform::DevSetAttributes(m_path.c_str(), old);
     if (error == ERROR_ALREADY_EXISTS) error = kErrExists;
     platform::DevDeleteFile(m_written.c_str());
     return error;

@@ -1,5 +1,6 @@
 // File-system enumeration and transfers.
 #include "FileSystemFolder.h"
+#include "recycle/RecycleBin.h"
 #include "ArchiveProxy.h"
 #include "FileItems.h"
 #include "FileStream.h"
@@ -162,7 +163,7 @@ bool FileSystemFolder::Admit(const CeFindData& match, int* verdict) {
                              TheArchiveProxy()->IsArchiveExtension(dot);
         if (!ExtensionIconHit(match.name, &hit) && !archive) return true;
     } else {
-        if (m_inRecycleFolder && _wcsicmp(match.name, L"~Recycle.rrb") == 0) return true;
+        if (m_inRecycleFolder && IsRecycleBinOwnFile(match.name)) return true;
         if (!(m_flags & kEnumSystem) && (EndsWithIgnoringCase(match.name, L".dll") ||
                                          EndsWithIgnoringCase(match.name, L".cpl") ||
                                          EndsWithIgnoringCase(match.name, L".drv")))
@@ -301,7 +302,7 @@ uint32_t FileSystemFolder::OpenRead(PIDL item, CeFindData* findData, ShellStream
 uint32_t FileSystemFolder::OpenWrite(PIDL folder, const wchar_t* name, CeFindData* findData, ShellStream** stream) {
     if (!stream) return kErrInvalidParameter;
     *stream = nullptr;
-    if (!IsPlainItemName(name)) return kErrInvalidName;
+    if (!IsPlainRelativePath(name)) return kErrInvalidName;
     std::wstring folderPath;
     if (!folder || !DevicePathOf(folder, &folderPath)) return kErrNameTooLong;
     const std::wstring path = JoinDevicePath(folderPath, name);
@@ -320,11 +321,11 @@ uint32_t FileSystemFolder::OpenWrite(PIDL folder, const wchar_t* name, CeFindDat
         findData->sizeLow = existing.nFileSizeLow;
         return kErrExists;
     }
-    if (exists) {
-        // What would stop the replacement at the end stops it now, before anything is copied: a
-        // folder, a read-only file, a file another program holds.
-        if (existing.dwFileAttributes & kAttrDirectory) return ERROR_ACCESS_DENIED;
-        if (existing.dwFileAttributes & kAttrReadOnly) return ERROR_ACCESS_DENIED;
+    // What would stop the replacement at the end stops it now, before anything is copied: a folder,
+    // a file another program holds. A read-only file is replaced as confirmed: the commit clears its
+    // attribute, and gives it back if the replacement fails.
+    if (exists && (existing.dwFileAttributes & kAttrDirectory)) return ERROR_ACCESS_DENIED;
+    if (exists && !(existing.dwFileAttributes & kAttrReadOnly)) {
         const platform::UniqueFile probe(platform::DevCreateFile(
             path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0));
         if (!probe) return ErrorOr(kErrWriteFault);
@@ -373,7 +374,7 @@ uint32_t FileSystemFolder::FinishWrite(ShellStream** stream, const CeFindData* s
 }
 
 uint32_t FileSystemFolder::CreateFolder(PIDL parent, const wchar_t* name) {
-    if (!IsPlainItemName(name)) return kErrInvalidName;
+    if (!IsPlainRelativePath(name)) return kErrInvalidName;
     std::wstring parentPath;
     if (!parent || !DevicePathOf(parent, &parentPath)) return kErrNameTooLong;
     const std::wstring path = JoinDevicePath(parentPath, name);
@@ -383,7 +384,7 @@ uint32_t FileSystemFolder::CreateFolder(PIDL parent, const wchar_t* name) {
 }
 
 uint32_t FileSystemFolder::Delete(PIDL item, const wchar_t* name) {
-    if (name && !IsPlainItemName(name)) return kErrInvalidName;
+    if (name && !IsPlainRelativePath(name)) return kErrInvalidName;
     std::wstring path;
     if (!item || !DevicePathOf(item, &path)) return kErrNameTooLong;
     if (name) path = JoinDevicePath(path, name);

@@ -12,6 +12,10 @@ namespace shell {
 // hit another file.
 bool IsPlainItemName(const wchar_t* name);
 
+// One plain name, or plain names joined by single "\" (no empty component, no leading or trailing
+// separator): the names OpenWrite, CreateFolder and Delete take.
+bool IsPlainRelativePath(const wchar_t* path);
+
 // The components of a path relative to a namespace root: split at "\", empty components dropped.
 std::vector<std::wstring> SplitItemPath(const std::wstring& path);
 

@@ -1,5 +1,6 @@
 // Enumeration of the network root and of the recycle bin.
 #include "NetworkShellFolder.h"
+#include "recycle/RecycleBin.h"
 #include "FileItems.h"
 #include "ItemNames.h"
 #include "NetworkFolder.h"
@@ -109,7 +110,8 @@ HRESULT RecycleBinFolder::Next(PIDL* item) {
     if (!item) return E_FAIL;
     *item = nullptr;
     while (m_find) {
-        const bool wanted = !(m_match.attributes & kAttrDirectory) && _wcsicmp(m_match.name, L"~Recycle.rrb") != 0;
+        // The bin's own files (its index and what is left of a rewrite) are no recycled files.
+        const bool wanted = !(m_match.attributes & kAttrDirectory) && !IsRecycleBinOwnFile(m_match.name);
         if (wanted) {
             FileItemOptions options;
             options.find = &m_match;

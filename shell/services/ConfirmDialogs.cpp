@@ -196,10 +196,11 @@ class DeleteDialog final : public QuestionDialog {
     BOOL OnInit() override {
         Begin();
         const uint32_t flags = m_request->request;
-        const UINT message = (flags & CF_NONEMPTY)   ? IDS_DELETE_NONEMPTY
-                             : (flags & CF_ROM)      ? IDS_DELETE_ROM
-                             : (flags & CF_READONLY) ? IDS_DELETE_READONLY
-                                                     : IDS_DELETE_FILE;
+        const UINT message = (flags & CF_NONEMPTY)         ? IDS_DELETE_NONEMPTY
+                             : (flags & CF_ROM)            ? IDS_DELETE_ROM
+                             : (flags & CF_NOT_RECYCLABLE) ? IDS_DELETE_NOT_RECYCLABLE
+                             : (flags & CF_READONLY)       ? IDS_DELETE_READONLY
+                                                           : IDS_DELETE_FILE;
         wchar_t format[256] = L"";
         common::LoadStr(message, format, 256);
         SetDlgItemTextW(Window(), IDC_DELETE_MESSAGE,

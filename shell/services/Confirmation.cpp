@@ -101,9 +101,16 @@ uint32_t ConfirmOperation(HWND owner, ConfirmRun& run, uint32_t request, const w
     if (!owner) return 0;
     FetchSettings(owner, run);
     if (run.hostAsks) {
-        ConfirmRequest question =
-            MakeRequest(request, run.acceptedForAll, subject, source, subjectData, sourceData);
-        return SendMessageW(owner, WM_SHELL_CONFIRM, 0, reinterpret_cast<LPARAM>(&question)) != 0 ? 1 : 0;
+        // The host answers as the built-in dialogs do: go ahead or not by its result, and in the
+        // request what applies to all further questions (or cancel everything) and, for a delete,
+        // whether the recycle bin is used. A field it left as it was answers nothing more.
+        ConfirmRequest question = MakeRequest(PrepareRequest(run, request, g_lastChoiceRecycles),
+                                              run.acceptedForAll, subject, source, subjectData, sourceData);
+        const uint32_t offered = question.answer;
+        const bool go = SendMessageW(owner, WM_SHELL_CONFIRM, 0, reinterpret_cast<LPARAM>(&question)) != 0;
+        const uint32_t answer = question.answer == offered ? 0 : question.answer;
+        bool hostChoice = g_lastChoiceRecycles; // the host's choice is not what the dialog remembers
+        return TakeAnswer(run, request, question.request, go ? kPromptGo : kPromptSkip, answer, &hostChoice);
     }
     ConfirmRequest question = MakeRequest(PrepareRequest(run, request, g_lastChoiceRecycles),
                                           run.acceptedForAll, subject, source, subjectData, sourceData);

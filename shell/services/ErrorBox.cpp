@@ -7,6 +7,13 @@
 #include "vshell/Exports.h"
 
 namespace shell {
+namespace {
+
+ErrorBoxFunction g_errorBox = nullptr;
+
+} // namespace
+
+void UseErrorBox(ErrorBoxFunction function) { g_errorBox = function; }
 
 const wchar_t* ItemNameOf(const wchar_t* path) {
     if (!path) return nullptr;
@@ -55,7 +62,8 @@ uint32_t ReportOperationError(UINT messageId, const wchar_t* path, const wchar_t
     labels.yes = common::LoadStr(IDS_BUTTON_YES, yes, 32);
     labels.no = common::LoadStr(IDS_BUTTON_NO, no, 32);
     const UINT style = MB_ICONEXCLAMATION | MB_TOPMOST | (ask ? MB_YESNO : MB_OK);
-    const int answer = platform::DeviceMessageBox(GetActiveWindow(), text.c_str(), title, style, &labels);
+    const int answer = g_errorBox ? g_errorBox(text.c_str(), title, style)
+                                  : platform::DeviceMessageBox(GetActiveWindow(), text.c_str(), title, style, &labels);
     return ask && answer == IDYES ? 1 : 0;
 }
 

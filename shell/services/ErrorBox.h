@@ -33,4 +33,9 @@ std::wstring ErrorDetail(const wchar_t* detail, uint32_t code);
 uint32_t ReportOperationError(UINT messageId, const wchar_t* path, const wchar_t* detail, uint32_t code,
                               bool ask);
 
+// The box ReportOperationError shows, replaceable so that tests of what reports errors can answer
+// without a window; null puts the device's message box back.
+using ErrorBoxFunction = int (*)(const wchar_t* text, const wchar_t* title, UINT type);
+void UseErrorBox(ErrorBoxFunction function);
+
 } // namespace shell

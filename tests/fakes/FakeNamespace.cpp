@@ -112,6 +112,7 @@ public:
     uint32_t GetLastError() override { return m_lastError; }
 
     bool Writing() const { return !m_name.empty(); }
+    std::wstring Path() const { return Join(m_folder, m_name); }
     // The first failed Write's error: a commit is refused with it.
     uint32_t WriteError() const { return m_writeError; }
     // Puts the written bytes in place as a file of the tree.
@@ -161,7 +162,8 @@ public:
         if (count == 0 || !items || !array) return E_FAIL;
         if (uint32_t error = m_owner->Failure(Slot::BeginEnum)) return static_cast<HRESULT>(error);
         Node* node = m_owner->Find(m_owner->PathOf(items[0]));
-        if (!node || !node->folder) return E_FAIL;
+        // A file lists nothing, but counting a selection that starts with one is fine.
+        if (!node) return E_FAIL;
         m_flags = flags;
         m_count = count;
         m_items = items;
@@ -199,13 +201,21 @@ public:
         m_next = 0;
         return 0;
     }
-    uint32_t BeginTransfer() override { return 0; }
-    uint32_t EndTransfer(uint32_t result) override { return result; }
+    uint32_t BeginTransfer() override {
+        m_owner->calls.push_back(L"BeginTransfer");
+        return 0;
+    }
+    uint32_t EndTransfer(uint32_t result) override {
+        m_owner->calls.push_back(L"EndTransfer " + std::to_wstring(result));
+        return m_owner->m_failures.endTransfer ? m_owner->m_failures.endTransfer : result;
+    }
     uint32_t OpenRead(PIDL item, CeFindData* data, ShellStream** stream) override {
         if (!stream) return kErrInvalidParameter;
         *stream = nullptr;
-        if (uint32_t error = m_owner->Failure(Slot::OpenRead)) return error;
-        Node* node = m_owner->Find(m_owner->PathOf(item));
+        const std::wstring path = m_owner->PathOf(item);
+        m_owner->calls.push_back(L"OpenRead " + path);
+        if (uint32_t error = m_owner->Failure(Slot::OpenRead, path)) return error;
+        Node* node = m_owner->Find(path);
         if (!node) return kErrNotFound;
         if (node->folder) return ERROR_ACCESS_DENIED;
         if (data) FillFindData(node, data);
@@ -215,18 +225,24 @@ public:
     uint32_t OpenWrite(PIDL folder, const wchar_t* name, CeFindData* data, ShellStream** stream) override {
         if (!stream || !name || !data) return kErrInvalidParameter;
         *stream = nullptr;
-        if (uint32_t error = m_owner->Failure(Slot::OpenWrite)) return error;
-        const std::wstring folderPath = m_owner->PathOf(folder);
+        if (!shell::IsPlainRelativePath(name)) return kErrInvalidName;
+        // A relative name writes into a subfolder, which must exist.
+        const std::wstring full = Join(m_owner->PathOf(folder), name);
+        m_owner->calls.push_back(L"OpenWrite " + full);
+        if (uint32_t error = m_owner->Failure(Slot::OpenWrite, full)) return error;
+        const size_t slash = full.find_last_of(L'\\');
+        const std::wstring folderPath = slash == 0 ? L"\\" : full.substr(0, slash);
+        const std::wstring leaf = full.substr(slash + 1);
         Node* target = m_owner->Find(folderPath);
         if (!target || !target->folder) return kErrNotAFolder;
-        if (const Node* existing = target->Child(name)) {
+        if (const Node* existing = target->Child(leaf)) {
             if (!(data->attributes & (kAttrInRom | kAttrRomModule))) {
                 FillFindData(existing, data);
                 return kErrExists;
             }
             if (existing->attributes & kAttrInRom) return ERROR_ACCESS_DENIED;
         }
-        *stream = new FakeStream(m_owner, std::string(), folderPath, name);
+        *stream = new FakeStream(m_owner, std::string(), folderPath, leaf);
         return 0;
     }
     uint32_t CloseStream(ShellStream** stream, uint32_t mode) override {
@@ -243,8 +259,9 @@ public:
     }
     uint32_t FinishWrite(ShellStream** stream, const CeFindData* source) override {
         if (!stream || !*stream) return kErrInvalidParameter;
-        uint32_t error = m_owner->Failure(Slot::FinishWrite);
         auto* fake = static_cast<FakeStream*>(*stream);
+        m_owner->calls.push_back(L"FinishWrite " + fake->Path());
+        uint32_t error = m_owner->Failure(Slot::FinishWrite, fake->Path());
         if (!error) error = fake->WriteError();
         if (!error) fake->Install(source);
         fake->Release();
@@ -253,17 +270,22 @@ public:
     }
     uint32_t CreateFolder(PIDL parent, const wchar_t* name) override {
         if (!name) return kErrInvalidParameter;
-        if (uint32_t error = m_owner->Failure(Slot::MakeFolder)) return error;
+        if (!shell::IsPlainRelativePath(name)) return kErrInvalidName;
         const std::wstring path = m_owner->PathOf(parent);
-        if (!m_owner->Find(path)) return ERROR_PATH_NOT_FOUND;
+        const std::wstring full = Join(path, name);
+        m_owner->calls.push_back(L"CreateFolder " + full);
+        if (uint32_t error = m_owner->Failure(Slot::MakeFolder, full)) return error;
+        if (!m_owner->Find(path) || !m_owner->Find(full.substr(0, full.find_last_of(L'\\'))))
+            return ERROR_PATH_NOT_FOUND;
         if (m_owner->Find(Join(path, name))) return ERROR_ALREADY_EXISTS;
         m_owner->AddFolder(Join(path, name));
         return 0;
     }
     uint32_t Delete(PIDL item, const wchar_t* name) override {
-        if (uint32_t error = m_owner->Failure(Slot::Delete)) return error;
         std::wstring path = m_owner->PathOf(item);
         if (name) path = Join(path, name);
+        m_owner->calls.push_back(L"Delete " + path);
+        if (uint32_t error = m_owner->Failure(Slot::Delete, path)) return error;
         Node* node = m_owner->Find(path);
         if (!node || !node->parent) return kErrNotFound;
         if (node->attributes & kAttrInRom) return ERROR_ACCESS_DENIED;
@@ -329,6 +351,14 @@ FakeNamespace::FakeNamespace(uint16_t type) : m_root(std::make_unique<Node>()), 
 }
 
 FakeNamespace::~FakeNamespace() = default;
+
+uint32_t FakeNamespace::Failure(Slot slot, const std::wstring& path) const {
+    if (uint32_t error = Failure(slot)) return error;
+    auto item = m_failures.pathErrors.find(path);
+    if (item == m_failures.pathErrors.end()) return 0;
+    auto it = item->second.find(slot);
+    return it == item->second.end() ? 0 : it->second;
+}
 
 uint32_t FakeNamespace::Failure(Slot slot) const {
     auto it = m_failures.errors.find(slot);

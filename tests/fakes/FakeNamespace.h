@@ -37,6 +37,9 @@ struct Failures {
     uint32_t writeChunk = 0;            // > 0: a Write takes at most this many bytes
     int64_t diskSpace = -1;             // >= 0: bytes that can still be written before error 112
     int failNextAfter = -1;             // >= 0: Next fails after this many items
+    uint32_t endTransfer = 0;           // non-zero: EndTransfer answers this (the batch was not kept)
+    // Errors of one item: path (as PathOf gives it, the written file's for OpenWrite) → slot → code.
+    std::map<std::wstring, std::map<Slot, uint32_t>> pathErrors;
 };
 
 class FakeNamespace;
@@ -68,6 +71,9 @@ public:
     std::wstring PathOf(PIDL item) const;
 
     int ReleaseCalls() const { return m_releaseCalls; }
+    // The transfer slots as they were called, e.g. "OpenRead \a\b.txt", "CreateFolder \d\x",
+    // "Delete \a", "BeginTransfer", "EndTransfer 0", "FinishWrite \d\x\b.txt".
+    std::vector<std::wstring> calls;
     int LiveFolders() const { return m_liveFolders; }
     int LiveStreams() const { return m_liveStreams; }
 
@@ -90,6 +96,7 @@ private:
     friend class FakeStream;
     PIDL NewItem(const Node* node, const std::wstring& name, PIDL parent, bool absolute, DynPidlArray* array);
     uint32_t Failure(Slot slot) const;
+    uint32_t Failure(Slot slot, const std::wstring& path) const;
 
     std::unique_ptr<Node> m_root;
     Failures m_failures;

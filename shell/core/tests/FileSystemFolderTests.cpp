@@ -247,8 +247,11 @@ TEST_F(Device, WritesIntoTheRootWithOneSeparatorAndRefusesPathNames) {
 
     // Names from other namespaces: paths, and devices that Win32 would open whatever the extension
     // and with trailing blanks dropped.
-    for (const wchar_t* bad : {L"..", L".", L"", L"a\\b", L"a/b", L"c:x", L"tab\tname", L"..\\escape", L"con .txt",
-                               L"COM1 .log", L"nul.txt", L"trail."}) {
+    // A relative path of plain names is a name too (the engine writes a tree's files so); anything
+    // that could climb out, start at a root or hide an empty part is not.
+    for (const wchar_t* bad : {L"..", L".", L"", L"a/b", L"c:x", L"tab\tname", L"..\\escape", L"a\\..\\b",
+                               L"\\lead", L"trail\\", L"a\\\\b", L"con .txt", L"sub\\COM1 .log", L"nul.txt",
+                               L"trail."}) {
         EXPECT_EQ(folder->OpenWrite(root, bad, &data, &stream), kErrInvalidName) << testing_support::Narrow(bad);
         EXPECT_EQ(folder->CreateFolder(root, bad), kErrInvalidName) << testing_support::Narrow(bad);
         EXPECT_EQ(folder->Delete(root, bad), kErrInvalidName) << testing_support::Narrow(bad);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,8 @@ class OwnerWindow {
     bool giveSettings = true;
     ConfirmSettings settings = {1, 1, 1, 1, 0};
     LRESULT hostAnswer = 1;
+    std::optional<uint32_t> answerField; // what the host writes into the answer field
+    bool clearRecycle = false;          // the host deletes for good
     int settingsAsked = 0;
     std::vector<ConfirmRequest> hostQuestions;
 
@@ -116,7 +119,10 @@ class OwnerWindow {
             return reinterpret_cast<LRESULT>(&self->settings);
         }
         if (self && message == WM_SHELL_CONFIRM) {
-            self->hostQuestions.push_back(*reinterpret_cast<ConfirmRequest*>(lParam));
+            auto* request = reinterpret_cast<ConfirmRequest*>(lParam);
+            self->hostQuestions.push_back(*request);
+            if (self->answerField) request->answer = *self->answerField;
+            if (self->clearRecycle) request->request &= ~CF_RECYCLE;
             return self->hostAnswer;
         }
         return DefWindowProcW(window, message, wParam, lParam);
@@ -281,6 +287,28 @@ TEST_F(ConfirmRuns, AHostWithoutSettingsAnswersEveryQuestionItself) {
     EXPECT_STREQ(question.source, L"\\source.txt");
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_EQ(owner.settingsAsked, 1);
+    EXPECT_EQ(owner.hostQuestions[1].request, CF_DELETE | CF_RECYCLE) << "the recycle bin is offered";
+}
+
+TEST_F(ConfirmRuns, AHostAnswersForAllCancelsOrDeletesForGoodInTheRequest) {
+    owner.giveSettings = false;
+    ConfirmRun run;
+    owner.hostAnswer = 1;
+    owner.answerField = CF_OVERWRITE; // yes to all
+    EXPECT_EQ(Ask(run, CF_OVERWRITE), 1u);
+    owner.answerField.reset();
+    EXPECT_EQ(Ask(run, CF_OVERWRITE), 1u);
+    EXPECT_EQ(owner.hostQuestions.size(), 1u) << "answered for all: not asked again";
+
+    owner.clearRecycle = true; // delete for good
+    EXPECT_EQ(Ask(run, CF_DELETE), 1u);
+    EXPECT_TRUE(run.permanentDelete);
+    EXPECT_TRUE(LastChoiceRecycles()) << "a host's choice does not change what the dialog offers next";
+
+    owner.hostAnswer = 0;
+    owner.answerField = CF_CANCEL_ALL;
+    EXPECT_EQ(Ask(run, CF_DELETE | CF_READONLY), 0u);
+    EXPECT_TRUE(run.cancelled);
 }
 
 TEST_F(ConfirmRuns, WithoutAnOwnerNothingIsAskedAndNothingDestroyed) {
