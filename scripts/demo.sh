@@ -37,6 +37,21 @@ printf 'Written by the demo on %s\n' "$(date -u +%Y-%m-%d)" >"$build/demo-note.t
 step mkdir '\Temp\Inbox'
 step put "$(to_windows_path "$build/demo-note.txt")" '\Temp\Inbox'
 step ls -l -R '\Temp'
+say "Copies, moves and deletes run through the shell's engine; questions are answered with --yes"
+step cp '\My Documents' '\Temp\Inbox'
+step ls -R '\Temp\Inbox'
+say "A copy beside the original takes a new name"
+step dup '\Temp\Inbox\demo-note.txt'
+say "A move to the storage card crosses volumes: copied, then removed here"
+step mv --yes '\Temp\Inbox\My Documents' '\Storage Card'
+step ls '\Storage Card'
+say "A delete goes into the recycle bin of the item's volume, and comes back from it"
+step rm --yes '\Storage Card\My Documents\Notes.txt'
+step ls -l 'bin:'
+step restore 'bin:\Notes.txt'
+step ls '\Storage Card\My Documents'
+say "Without --yes and without a terminal to ask, nothing that needs a question is done"
+step rm '\Temp\Inbox\demo-note.txt'
 say "Errors carry the system's own texts (the shell's built-in language is Chinese)"
 step cat '\My Documents\missing.txt'
 step put "$(to_windows_path "$build/demo-note.txt")" '\Temp\Inbox'

@@ -28,4 +28,15 @@ int Put(Host& host, const std::wstring& source, const std::wstring& folder, cons
         Confirmer& confirmer);
 int MakeFolder(Host& host, const std::wstring& path);
 
+// Copies (CMD_COPY) or moves (CMD_MOVE) items into a folder through the shell's engine.
+int Transfer(Host& host, uint32_t operation, const std::vector<std::wstring>& sources, const std::wstring& target);
+// Deletes items: into the recycle bin, unless the confirmer deletes for good.
+int Remove(Host& host, const std::vector<std::wstring>& paths);
+// Copies each item beside itself under a new name.
+int Duplicate(Host& host, const std::vector<std::wstring>& paths);
+// Puts items of the recycle bin ("bin:\name") back where they were.
+int Restore(Host& host, const std::vector<std::wstring>& paths);
+int EmptyBin();
+int Rename(Host& host, const std::wstring& path, const std::wstring& newName);
+
 } // namespace vsh

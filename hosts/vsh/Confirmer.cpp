@@ -58,11 +58,19 @@ std::wstring Confirmer::Describe(const ConfirmRequest& request) {
         else
             what = ((flags & CF_READONLY) ? L"delete the read-only file " : L"delete ") +
                    Quoted(request.subject);
+        if (flags & CF_NOT_RECYCLABLE) what += L" for good (it cannot go to the recycle bin)";
     }
     return what;
 }
 
-bool Confirmer::Answer(const ConfirmRequest& request) {
+bool Confirmer::Answer(ConfirmRequest& request) {
+    if (m_permanent && (request.request & CF_DELETE)) request.request &= ~CF_RECYCLE;
+    const bool go = Decide(request);
+    if (m_cancelled) request.answer = CF_CANCEL_ALL;
+    return go;
+}
+
+bool Confirmer::Decide(ConfirmRequest& request) {
     if (m_cancelled) return false;
     const uint32_t kind = KindOf(request.request);
     // A ROM file can only be shadowed or skipped; vsh never does either behind the person's back.
@@ -72,6 +80,7 @@ bool Confirmer::Answer(const ConfirmRequest& request) {
     }
     switch (m_mode) {
     case ConfirmMode::Yes:
+        request.answer = request.request; // and every further question like it
         return true;
     case ConfirmMode::No:
         m_cancelled = true;
@@ -104,9 +113,11 @@ bool Confirmer::Answer(const ConfirmRequest& request) {
             return false;
         case L'a':
             m_yesToAll |= kind;
+            request.answer = request.request;
             return true;
         case L's':
             m_noToAll |= kind;
+            request.answer = request.request;
             return false;
         case L'c':
         case L'q':

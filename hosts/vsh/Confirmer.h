@@ -32,8 +32,13 @@ class Confirmer {
   public:
     Confirmer(ConfirmMode mode, Terminal& terminal) : m_mode(mode), m_terminal(terminal) {}
 
-    // The answer to one question: true to go ahead.
-    bool Answer(const ConfirmRequest& request);
+    // Deletes skip the recycle bin (rm --permanent).
+    void SetPermanentDelete(bool permanent) { m_permanent = permanent; }
+
+    // The answer to one question: true to go ahead. As the shell's own dialogs do, the answer
+    // also goes into the request: "all" answers as the flags they apply to, a cancel as
+    // CF_CANCEL_ALL, and a delete for good without CF_RECYCLE.
+    bool Answer(ConfirmRequest& request);
     // The person (or --no) stopped the command; the command ends at its next step.
     bool Cancelled() const { return m_cancelled; }
 
@@ -41,11 +46,14 @@ class Confirmer {
     static std::wstring Describe(const ConfirmRequest& request);
 
   private:
+    bool Decide(ConfirmRequest& request);
+
     ConfirmMode m_mode;
     Terminal& m_terminal;
     uint32_t m_yesToAll = 0; // kinds of question answered for all: CF_OVERWRITE, CF_DELETE
     uint32_t m_noToAll = 0;
     bool m_cancelled = false;
+    bool m_permanent = false;
 };
 
 } // namespace vsh

@@ -22,6 +22,13 @@ void PrintLine(const std::wstring& line) {
     fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void PrintStatus(const std::wstring& line, bool end) {
+    std::string text = end ? std::string("\n") : "\r" + Utf8(line);
+    if (!end && line.size() < 78) text.append(78 - line.size(), ' ');
+    fwrite(text.data(), 1, text.size(), stderr);
+    fflush(stderr);
+}
+
 void PrintError(const std::wstring& subject, uint32_t code, const std::wstring& text) {
     const std::string line = "vsh: " + Utf8(subject) + ": " + Utf8(text) + " (" + std::to_string(code) + ")\n";
     fflush(stdout);
@@ -38,6 +45,13 @@ void PrintUsage() {
         "  put SOURCE FOLDER [NAME] [-f]              copy a host file (- for standard input) into a folder;\n"
         "                                             -f replaces an existing file (as --yes)\n"
         "  mkdir PATH                                 make a folder\n"
+        "  cp SOURCE... FOLDER                        copy items (folders with everything in them)\n"
+        "  mv SOURCE... FOLDER                        move items\n"
+        "  rm [--permanent] PATH...                   delete items into the recycle bin (or for good)\n"
+        "  dup PATH...                                copy items beside themselves under new names\n"
+        "  restore bin:\\NAME...                      put recycled files back where they were\n"
+        "  empty-bin                                  empty every recycle bin\n"
+        "  rename PATH NEWNAME                        rename a device item\n"
         "\n"
         "Questions (replace a file? delete one?) are asked on the terminal; without a terminal nothing\n"
         "that needs a question is done. --yes answers yes to each, --skip-all leaves each such item as it\n"

@@ -11,6 +11,7 @@ namespace vsh {
 namespace {
 
 constexpr uint32_t kWalkFlags = kEnumNoFilter;
+constexpr int kRecycleBinFolder = 10;
 
 const struct {
     uint16_t type;
@@ -37,6 +38,9 @@ std::wstring HostPath(const std::wstring& path) {
 Host::Host() {
     VShellGetMalloc(&m_allocator);
     VShellGetSpecialFolderLocation(nullptr, 0, &m_device);
+    // The recycle bin's files are "bin:\name".
+    PIDL bin = nullptr;
+    if (VShellGetSpecialFolderLocation(nullptr, kRecycleBinFolder, &bin) == 0 && bin) m_roots.push_back(Root{L"bin", bin});
 }
 
 Host::~Host() {

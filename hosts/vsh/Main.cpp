@@ -3,6 +3,8 @@
 #include "Confirmer.h"
 #include "Console.h"
 #include "OwnerWindow.h"
+#include "TerminalProgress.h"
+#include "vshell/UiObjects.h"
 
 #include <stdio.h>
 #include <string>
@@ -25,6 +27,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> operands;
     // How the shell's questions are answered: on the terminal unless an option says otherwise.
     vsh::ConfirmMode mode = vsh::ConfirmMode::Ask;
+    bool permanent = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
         const bool lsFlags = command == L"ls" && arg.size() > 1 && arg[0] == L'-' &&
@@ -35,6 +38,8 @@ int wmain(int argc, wchar_t** argv) {
             mode = vsh::ConfirmMode::No;
         } else if (arg == L"--skip-all") {
             mode = vsh::ConfirmMode::SkipAll;
+        } else if (arg == L"--permanent" && command == L"rm") {
+            permanent = true;
         } else if (lsFlags) {
             for (wchar_t flag : arg.substr(1)) {
                 options.longForm |= flag == L'l';
@@ -47,7 +52,9 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     vsh::Confirmer confirmer(mode, vsh::ConsoleTerminal());
-    vsh::OwnerWindow owner(confirmer);
+    confirmer.SetPermanentDelete(permanent);
+    vsh::TerminalProgress progress;
+    vsh::OwnerWindow owner(confirmer, &progress);
     vsh::Host host;
     host.SetOwner(owner.Handle());
     host.LoadExtensions();
@@ -61,6 +68,15 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"put" && (operands.size() == 2 || operands.size() == 3))
         return vsh::Put(host, operands[0], operands[1], operands.size() == 3 ? operands[2] : L"", confirmer);
     if (command == L"mkdir" && operands.size() == 1) return vsh::MakeFolder(host, operands[0]);
+    if ((command == L"cp" || command == L"mv") && operands.size() >= 2) {
+        const std::vector<std::wstring> sources(operands.begin(), operands.end() - 1);
+        return vsh::Transfer(host, command == L"cp" ? CMD_COPY : CMD_MOVE, sources, operands.back());
+    }
+    if (command == L"rm" && !operands.empty()) return vsh::Remove(host, operands);
+    if (command == L"dup" && !operands.empty()) return vsh::Duplicate(host, operands);
+    if (command == L"restore" && !operands.empty()) return vsh::Restore(host, operands);
+    if (command == L"empty-bin" && operands.empty()) return vsh::EmptyBin();
+    if (command == L"rename" && operands.size() == 2) return vsh::Rename(host, operands[0], operands[1]);
     vsh::PrintUsage();
     return 2;
 }

@@ -9,7 +9,8 @@ constexpr wchar_t kClass[] = L"VshOwnerWindow";
 
 } // namespace
 
-OwnerWindow::OwnerWindow(Confirmer& confirmer) : m_confirmer(confirmer) {
+OwnerWindow::OwnerWindow(Confirmer& confirmer, StdProgressInterface* progress)
+    : m_confirmer(confirmer), m_progress(progress) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW cls{};
     cls.lpfnWndProc = Proc;
@@ -30,8 +31,10 @@ LRESULT CALLBACK OwnerWindow::Proc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_SHELL_GETCONFIRMSETTINGS:
         // No settings: the size stays unset, so the shell asks vsh every question.
         return 0;
+    case WM_SHELL_GETPROGRESS:
+        return self ? reinterpret_cast<LRESULT>(self->m_progress) : 0;
     case WM_SHELL_CONFIRM: {
-        const auto* request = reinterpret_cast<const ConfirmRequest*>(lParam);
+        auto* request = reinterpret_cast<ConfirmRequest*>(lParam);
         return self && request && self->m_confirmer.Answer(*request) ? 1 : 0;
     }
     case WM_SHELL_NOTIFY:

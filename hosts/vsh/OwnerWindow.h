@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Confirmer.h"
+#include "vshell/Progress.h"
 
 #include <windows.h>
 
@@ -12,7 +13,8 @@ namespace vsh {
 
 class OwnerWindow {
   public:
-    explicit OwnerWindow(Confirmer& confirmer);
+    // `progress` (may be null) is handed to the shell for long operations.
+    OwnerWindow(Confirmer& confirmer, StdProgressInterface* progress);
     ~OwnerWindow();
     OwnerWindow(const OwnerWindow&) = delete;
     OwnerWindow& operator=(const OwnerWindow&) = delete;
@@ -22,6 +24,7 @@ class OwnerWindow {
   private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     Confirmer& m_confirmer;
+    StdProgressInterface* m_progress;
     HWND m_window = nullptr;
 };
 

@@ -40,6 +40,8 @@ ConfirmRequest Question(uint32_t flags, const wchar_t* subject = L"\\a.txt",
     return request;
 }
 
+bool Ask(Confirmer& confirmer, ConfirmRequest request) { return confirmer.Answer(request); }
+
 TEST(Confirmer, OptionsAnswerWithoutAsking) {
     const struct {
         ConfirmMode mode;
@@ -51,8 +53,8 @@ TEST(Confirmer, OptionsAnswerWithoutAsking) {
     for (const auto& c : cases) {
         ScriptedTerminal terminal;
         Confirmer confirmer(c.mode, terminal);
-        EXPECT_EQ(confirmer.Answer(Question(CF_OVERWRITE)), c.answer);
-        EXPECT_EQ(confirmer.Answer(Question(CF_DELETE | CF_NONEMPTY)), c.answer && !c.cancelled);
+        EXPECT_EQ(Ask(confirmer, Question(CF_OVERWRITE)), c.answer);
+        EXPECT_EQ(Ask(confirmer, Question(CF_DELETE | CF_NONEMPTY)), c.answer && !c.cancelled);
         EXPECT_EQ(confirmer.Cancelled(), c.cancelled);
         EXPECT_TRUE(terminal.questions.empty());
     }
@@ -62,7 +64,7 @@ TEST(Confirmer, WithoutATerminalNothingIsDoneAndThePersonIsTold) {
     ScriptedTerminal terminal;
     terminal.interactive = false;
     Confirmer confirmer(ConfirmMode::Ask, terminal);
-    EXPECT_FALSE(confirmer.Answer(Question(CF_OVERWRITE)));
+    EXPECT_FALSE(Ask(confirmer, Question(CF_OVERWRITE)));
     EXPECT_FALSE(confirmer.Cancelled()) << "the other items go on";
     EXPECT_TRUE(terminal.questions.empty()) << "nothing waits for an answer";
     ASSERT_EQ(terminal.notes.size(), 1u);
@@ -74,12 +76,12 @@ TEST(Confirmer, TheTerminalAnswersOneOrAllOfAKind) {
     ScriptedTerminal terminal;
     terminal.replies = {L"maybe\n", L"y\n", L"N\n", L"  a\n", L"s\n"};
     Confirmer confirmer(ConfirmMode::Ask, terminal);
-    EXPECT_TRUE(confirmer.Answer(Question(CF_OVERWRITE))) << "an unclear reply is asked again";
-    EXPECT_FALSE(confirmer.Answer(Question(CF_OVERWRITE)));
-    EXPECT_TRUE(confirmer.Answer(Question(CF_OVERWRITE)));
-    EXPECT_TRUE(confirmer.Answer(Question(CF_OVERWRITE | CF_READONLY))) << "all replacements";
-    EXPECT_FALSE(confirmer.Answer(Question(CF_DELETE))) << "deletes are their own kind: skip all";
-    EXPECT_FALSE(confirmer.Answer(Question(CF_DELETE)));
+    EXPECT_TRUE(Ask(confirmer, Question(CF_OVERWRITE))) << "an unclear reply is asked again";
+    EXPECT_FALSE(Ask(confirmer, Question(CF_OVERWRITE)));
+    EXPECT_TRUE(Ask(confirmer, Question(CF_OVERWRITE)));
+    EXPECT_TRUE(Ask(confirmer, Question(CF_OVERWRITE | CF_READONLY))) << "all replacements";
+    EXPECT_FALSE(Ask(confirmer, Question(CF_DELETE))) << "deletes are their own kind: skip all";
+    EXPECT_FALSE(Ask(confirmer, Question(CF_DELETE)));
     EXPECT_EQ(terminal.questions.size(), 5u);
     EXPECT_FALSE(confirmer.Cancelled());
 }
@@ -90,17 +92,33 @@ TEST(Confirmer, CancelOrTheEndOfInputStopsEverything) {
         ScriptedTerminal terminal;
         terminal.replies = replies;
         Confirmer confirmer(ConfirmMode::Ask, terminal);
-        EXPECT_FALSE(confirmer.Answer(Question(CF_DELETE)));
+        EXPECT_FALSE(Ask(confirmer, Question(CF_DELETE)));
         EXPECT_TRUE(confirmer.Cancelled());
-        EXPECT_FALSE(confirmer.Answer(Question(CF_OVERWRITE)));
+        EXPECT_FALSE(Ask(confirmer, Question(CF_OVERWRITE)));
         EXPECT_EQ(terminal.questions.size(), 1u) << "nothing more is asked";
     }
+}
+
+TEST(Confirmer, AnswersGoBackInTheRequestAsTheShellsDialogsGiveThem) {
+    ScriptedTerminal terminal;
+    Confirmer yes(ConfirmMode::Yes, terminal);
+    ConfirmRequest request = Question(CF_DELETE | CF_RECYCLE);
+    EXPECT_TRUE(yes.Answer(request));
+    EXPECT_EQ(request.answer, CF_DELETE | CF_RECYCLE) << "yes to every question like it";
+    yes.SetPermanentDelete(true);
+    request = Question(CF_DELETE | CF_RECYCLE);
+    EXPECT_TRUE(yes.Answer(request));
+    EXPECT_EQ(request.request & CF_RECYCLE, 0u) << "deleted for good";
+    Confirmer no(ConfirmMode::No, terminal);
+    request = Question(CF_OVERWRITE);
+    EXPECT_FALSE(no.Answer(request));
+    EXPECT_EQ(request.answer, CF_CANCEL_ALL) << "the whole operation stops";
 }
 
 TEST(Confirmer, AROMFileIsNeverTouched) {
     ScriptedTerminal terminal;
     Confirmer confirmer(ConfirmMode::Yes, terminal);
-    EXPECT_FALSE(confirmer.Answer(Question(CF_DELETE | CF_ROM)));
+    EXPECT_FALSE(Ask(confirmer, Question(CF_DELETE | CF_ROM)));
     EXPECT_EQ(terminal.notes.size(), 1u);
 }
 
@@ -115,7 +133,7 @@ TEST(Confirmer, QuestionsReadAsSentences) {
 TEST(OwnerWindow, GivesNoSettingsAndAnswersEachQuestion) {
     ScriptedTerminal terminal;
     Confirmer confirmer(ConfirmMode::Yes, terminal);
-    OwnerWindow owner(confirmer);
+    OwnerWindow owner(confirmer, nullptr);
     ASSERT_NE(owner.Handle(), nullptr);
     uint32_t size = 0;
     EXPECT_EQ(SendMessageW(owner.Handle(), WM_SHELL_GETCONFIRMSETTINGS, 0, reinterpret_cast<LPARAM>(&size)),
@@ -124,7 +142,7 @@ TEST(OwnerWindow, GivesNoSettingsAndAnswersEachQuestion) {
     ConfirmRequest request = Question(CF_OVERWRITE);
     EXPECT_EQ(SendMessageW(owner.Handle(), WM_SHELL_CONFIRM, 0, reinterpret_cast<LPARAM>(&request)), 1);
     Confirmer skipping(ConfirmMode::SkipAll, terminal);
-    OwnerWindow other(skipping);
+    OwnerWindow other(skipping, nullptr);
     EXPECT_EQ(SendMessageW(other.Handle(), WM_SHELL_CONFIRM, 0, reinterpret_cast<LPARAM>(&request)), 0);
 }
 
