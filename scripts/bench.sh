@@ -9,4 +9,4 @@ wine_fixed_layout "$0" "$@"
 trap wine_session_end EXIT
 wine_session_begin
 cd "$build"
-ctest --output-on-failure -V -L bench "${@:2}" | grep -E "ratio|Passed|Failed|tests passed"
+ctest --output-on-failure -V -L bench "${@:2}" | grep -E "ratio|bench:|Passed|Failed|tests passed"

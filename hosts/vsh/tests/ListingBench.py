@@ -1,15 +1,17 @@
 #!/usr/bin/python3
-"""Benchmark: enumerate and sort a folder of 100,000 entries with the command-line host and with
-`ls -f | sort` in the same run; prints the times and their ratio. Usage: ListingBench.py --vsh PATH
+"""Benchmark: list a folder of 100,000 entries with their sizes and dates, sorted by name, with the
+command-line host (`ls -l`) and with `find -printf '%s %T@ %f' | sort` in the same run (both read
+every entry's size and date); prints the times and their ratio. Usage: ListingBench.py --vsh PATH
 --work FOLDER [--entries N]"""
 import argparse
 import os
-import subprocess
+import shlex
+import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vshrun import vsh  # noqa: E402
+from benchrun import best_times, desktop_running, run  # noqa: E402
+from vshrun import WINE, windows_path  # noqa: E402
 
 
 def make_folder(root, entries):
@@ -25,37 +27,40 @@ def make_folder(root, entries):
     return folder
 
 
-def best_of(runs, action):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vsh", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--entries", type=int, default=100000)
+    parser.add_argument("--keep", action="store_true", help="keep the generated folder for the next run")
     options = parser.parse_args()
+    try:
+        with desktop_running():
+            measure(options)
+    finally:
+        if not options.keep:
+            shutil.rmtree(options.work, ignore_errors=True)
+
+
+def measure(options):
     folder = make_folder(options.work, options.entries)
 
-    def with_vsh():
-        code, out, err = vsh(options.vsh, options.work, "ls", "-p", "\\big")
-        assert code == 0 and out.count(b"\n") == options.entries, err
+    def with_vsh(*args):
+        return run([WINE, options.vsh, "--root", windows_path(options.work), *args])
 
-    def with_ls():
-        out = subprocess.run("ls -f | sort", shell=True, cwd=folder, capture_output=True, check=True).stdout
-        assert out.count(b"\n") >= options.entries
+    def listing():
+        assert with_vsh("ls", "-l", "\\big").count(b"\n") == options.entries
+
+    def with_find():
+        command = "find %s -mindepth 1 -maxdepth 1 -printf '%%s %%T@ %%f\\n' | sort -k3" % shlex.quote(folder)
+        assert run(["sh", "-c", command]).count(b"\n") == options.entries
 
     os.makedirs(os.path.join(options.work, "empty"), exist_ok=True)
-    startup = best_of(3, lambda: vsh(options.vsh, options.work, "ls", "\\empty"))
-    host = best_of(3, with_vsh)
-    peer = best_of(3, with_ls)
-    print("listing %d entries: vsh %.3f s (of which %.3f s starting the program under Wine), "
-          "ls -f | sort %.3f s, ratio %.1f" % (options.entries, host, startup, peer, host / peer))
+    best = best_times({"start": (lambda: None, lambda: with_vsh("ls", "\\empty")),
+                       "vsh": (lambda: None, listing), "find": (lambda: None, with_find)})
+    print("listing %d entries with sizes and dates: vsh ls -l %.3f s (of which %.3f s starting the program "
+          "under Wine), find -printf | sort %.3f s, ratio %.2f (goal 1.5)" % (
+              options.entries, best["vsh"], best["start"], best["find"], best["vsh"] / best["find"]))
 
 
 if __name__ == "__main__":
