@@ -137,3 +137,17 @@
 #define IDS_RECYCLE_PERCENT 4450   // %d: the percentage of each volume the bin may hold
 #define IDS_RECYCLE_NO_ORIGIN 4451 // why a recycled file cannot go back
 #define IDS_RECYCLE_EMPTY_QUESTION 4482
+
+// ---- The touch list control
+#define IDS_TOUCHLIST_NO_MATCHES 4500       // %s: the filter text that matches no item
+#define IDS_TOUCHLIST_SIZE_GB 4501          // %d: whole gigabytes; the unit on a second line
+#define IDS_TOUCHLIST_SIZE_MB 4502          // %d: whole megabytes
+#define IDS_TOUCHLIST_SIZE_MB_FRACTION 4503 // %.1f: megabytes with one decimal
+#define IDS_TOUCHLIST_SIZE_KB 4504          // %d: whole kilobytes
+#define IDS_TOUCHLIST_SIZE_BYTES 4505       // %d: bytes
+#define IDS_TOUCHLIST_SIZE_KB_FRACTION 4506 // %.1f: kilobytes with one decimal
+#define IDS_TOUCHLIST_TIME 4507             // %02d:%02d: hours and minutes
+#define IDS_TOUCHLIST_YEAR 4508             // %4d: the year
+#define IDS_TOUCHLIST_MONTH_DAY 4509        // date picture (GetDateFormat): month and day
+#define IDS_TOUCHLIST_WEEKDAY 4510          // date picture: the weekday
+#define IDS_TOUCHLIST_MONTH 4511            // date picture: the month

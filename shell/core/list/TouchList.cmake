@@ -1,0 +1,22 @@
+# The touch list control, relative to shell/.
+set(VSHELL_LIST_SOURCES
+  core/list/FilterText.cpp
+  core/list/ItemGeometry.cpp
+  core/list/KeyNavigation.cpp
+  core/list/ListColumns.cpp
+  core/list/ListLayout.cpp
+  core/list/ListMetrics.cpp
+  core/list/ListSelection.cpp
+  core/list/SkinColours.cpp
+  core/list/SkinImages.cpp
+  core/list/SkinPaint.cpp
+  core/list/SkinSections.cpp
+  core/list/SkinText.cpp
+  core/list/SkinValue.cpp)
+# Unit tests: layout, skin and selection, without windows.
+set(VSHELL_LIST_TESTS
+  core/list/tests/ListLayoutTests.cpp
+  core/list/tests/ListSelectionTests.cpp
+  core/list/tests/SkinTests.cpp)
+# Tests of the control on the display (shell_gui_tests).
+set(VSHELL_LIST_GUI_TESTS)
