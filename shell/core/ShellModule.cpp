@@ -5,6 +5,8 @@
 #include "Controls.h"
 #include "Language.h"
 #include "StandardIcons.h"
+#include "scrollbar/SkinnedBar.h"
+#include "touch/TouchScrollWindow.h"
 
 #include <new>
 
@@ -28,6 +30,8 @@ void AttachModule(HMODULE module) {
 void DetachModule() {
     TheArchiveProxy()->Unload(false);
     common::UnregisterControlClasses();
+    UnregisterSkinnedBarClass();
+    TouchScrollWindow::UnregisterWindowClass();
     DestroyStandardIcons();
     common::UnloadLanguageModule();
     if (g_memory) g_memory->Destroy();

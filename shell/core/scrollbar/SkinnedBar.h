@@ -27,4 +27,7 @@ constexpr UINT kBarIsTouched = WM_USER + 0x2D3;
 // Makes a hidden bar as a child of `list` with control id `id`. Null on failure.
 HWND CreateSkinnedBar(HWND list, bool vertical, UINT id);
 
+// Unregisters the bars' window class (when the library unloads).
+void UnregisterSkinnedBarClass();
+
 } // namespace shell
