@@ -15,7 +15,8 @@ struct BarRecord {
     int32_t second = 0;
 };
 
-// Regions (lParam), combined with the strip's label bits and kLabelDescending.
+// Regions (lParam), combined with the strip's label bits and kLabelDescending. The word is sent
+// sign-extended to LPARAM: read its low 32 bits.
 constexpr uint32_t kRegionBefore = 0x1000000;   // before the bar's start (the mouse is captured)
 constexpr uint32_t kRegionAfter = 0x2000000;    // at or beyond the track's end
 constexpr uint32_t kRegionItem = 0x4000000;     // an index strip's part was chosen: record.first

@@ -20,4 +20,5 @@ set(VSHELL_BAR_TESTS
   core/scrollbar/tests/SizeScaleTests.cpp
   core/scrollbar/tests/ThumbGeometryTests.cpp)
 # Tests of the bars on the display (shell_gui_tests).
-set(VSHELL_BAR_GUI_TESTS)
+set(VSHELL_BAR_GUI_TESTS
+  core/scrollbar/tests/SkinnedBarTests.cpp)

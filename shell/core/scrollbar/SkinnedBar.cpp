@@ -38,9 +38,12 @@ class SkinnedBar final : public StripHost {
 
     // ---- StripHost
     LRESULT SendCommand(BarRecord& record, uint32_t region) override {
-        const LPARAM bits = static_cast<LPARAM>(region | (m_labelType & (kLabelLetters | kLabelDate | kLabelSize)) |
-                                                (m_labelType & kLabelDescending) | (m_vertical ? 0 : kBarHorizontal));
-        return SendMessageW(GetParent(m_window), kMsgBarCommand, reinterpret_cast<WPARAM>(&record), bits);
+        const uint32_t bits = region | (m_labelType & (kLabelLetters | kLabelDate | kLabelSize)) |
+                              (m_labelType & kLabelDescending) | (m_vertical ? 0 : kBarHorizontal);
+        // The 32-bit word travels sign-extended, so that the end of a touch is kBarTouchEnded (-1)
+        // on every pointer size; the list reads the low 32 bits.
+        return SendMessageW(GetParent(m_window), kMsgBarCommand, reinterpret_cast<WPARAM>(&record),
+                            static_cast<LPARAM>(static_cast<int32_t>(bits)));
     }
     void ShowBubble(const std::wstring& text) override {
         m_bubble.Show(GetParent(m_window), text, m_colours, m_border);
