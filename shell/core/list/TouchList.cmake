@@ -12,11 +12,17 @@ set(VSHELL_LIST_SOURCES
   core/list/SkinPaint.cpp
   core/list/SkinSections.cpp
   core/list/SkinText.cpp
-  core/list/SkinValue.cpp)
+  core/list/SkinValue.cpp
+  core/list/TouchListBars.cpp
+  core/list/TouchListInput.cpp
+  core/list/TouchListPaint.cpp
+  core/list/TouchListWindow.cpp)
 # Unit tests: layout, skin and selection, without windows.
 set(VSHELL_LIST_TESTS
   core/list/tests/ListLayoutTests.cpp
   core/list/tests/ListSelectionTests.cpp
   core/list/tests/SkinTests.cpp)
 # Tests of the control on the display (shell_gui_tests).
-set(VSHELL_LIST_GUI_TESTS)
+set(VSHELL_LIST_GUI_TESTS
+  core/list/tests/ListOwner.cpp
+  core/list/tests/TouchListTests.cpp)
