@@ -41,6 +41,10 @@ ListLayout ComputeLayout(const LayoutInput& input, const CellTemplate& cell) {
     layout.cellWidth = std::max(width, 1);
     layout.cellHeight = std::max(cell.height, 1);
     layout.columnsPerRow = std::max(viewWidth / layout.cellWidth, 1);
+    if (layout.mode == kViewSmallIcons && viewWidth > layout.cellWidth) {
+        // Small icons share the row's spare width: the names get room instead of an empty margin.
+        layout.cellWidth = viewWidth / layout.columnsPerRow;
+    }
     layout.rowsPerPage = std::max(viewHeight / layout.cellHeight, 1);
     layout.rows = static_cast<int>((static_cast<long long>(layout.count) + layout.columnsPerRow - 1) / layout.columnsPerRow);
 

@@ -25,4 +25,5 @@ set(VSHELL_LIST_TESTS
 # Tests of the control on the display (shell_gui_tests).
 set(VSHELL_LIST_GUI_TESTS
   core/list/tests/ListOwner.cpp
+  core/list/tests/TouchListGalleryTests.cpp
   core/list/tests/TouchListTests.cpp)

@@ -69,9 +69,13 @@ void TouchListWindow::PlaceSkinnedBars() {
     const bool showHorizontal = !m_barsHidden && m_layout.maxX > 0 && m_horizontalBar;
     const int across = m_verticalBar ? static_cast<int>(SendMessageW(m_verticalBar, kBarGetThickness, 0, 0)) : 0;
     const int down = m_horizontalBar ? static_cast<int>(SendMessageW(m_horizontalBar, kBarGetThickness, 0, 0)) : 0;
+    RECT client;
+    GetClientRect(Window(), &client);
+    // Beside the view when the layout left room for it, else over the view's right edge.
+    const int left = view.right + across <= client.right ? view.right : view.right - across;
     if (m_verticalBar) {
         const int bottom = view.bottom - (showHorizontal ? down : 0);
-        SetWindowPos(m_verticalBar, HWND_TOP, view.right - across, view.top, across, std::max<int>(bottom - view.top, 0),
+        SetWindowPos(m_verticalBar, HWND_TOP, left, view.top, across, std::max<int>(bottom - view.top, 0),
                      SWP_NOACTIVATE | (showVertical ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     }
     if (m_horizontalBar) {

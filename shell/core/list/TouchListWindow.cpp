@@ -7,6 +7,7 @@
 #include "StandardIcons.h"
 #include "TouchList.h"
 #include "scrollbar/BarProtocol.h"
+#include "scrollbar/SkinnedBar.h"
 
 #include <windowsx.h>
 
@@ -109,10 +110,18 @@ void TouchListWindow::Relayout(int keepItem) {
     for (int pass = 0; pass < 2; ++pass) {
         RECT client;
         GetClientRect(Window(), &client);
-        if (Mode() == kViewDetails) m_columns.Distribute(client.right - client.left);
+        // A skinned vertical bar that stays shown keeps its own strip at the right; one that hides
+        // itself lies over the content while it shows.
+        RECT area = client;
+        const DWORD extended = ExtendedStyle();
+        if ((extended & kListSkinnedBars) && !(extended & kListAutoHideBars) && m_verticalBar) {
+            area.right -= std::min<LONG>(static_cast<LONG>(SendMessageW(m_verticalBar, kBarGetThickness, 0, 0)),
+                                         area.right - area.left);
+        }
+        if (Mode() == kViewDetails) m_columns.Distribute(area.right - area.left);
         LayoutInput input;
         input.mode = Mode();
-        input.client = client;
+        input.client = area;
         input.count = m_selection.Count();
         input.headerHeight = HasHeader() ? HeaderHeight(m_metrics) : 0;
         input.columnTotal = Mode() == kViewDetails ? m_columns.TotalWidth() : 0;
@@ -166,6 +175,8 @@ ItemParts TouchListWindow::PartsOf(int index) const {
 
 RECT TouchListWindow::HeaderRect() const {
     RECT rect = m_layout.view;
+    RECT client;
+    if (Window() && GetClientRect(Window(), &client)) rect.right = client.right;
     rect.bottom = rect.top;
     rect.top -= m_layout.headerHeight;
     return rect;
@@ -415,7 +426,7 @@ LRESULT TouchListWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         if (!m_verticalBar) return 0;
         SendMessageW(m_verticalBar, kBarSetIndexSource, 0, lParam);
         // A strip makes the bar wider.
-        PlaceSkinnedBars();
+        Relayout(TopItem(m_layout, ScrollPos()));
         return 1;
     default:
         break;

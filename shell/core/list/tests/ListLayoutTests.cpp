@@ -67,6 +67,11 @@ TEST(TouchListLayout, CountsCellsRowsAndTheScrollRange) {
     EXPECT_EQ(thumbs.rows, 34);
     EXPECT_EQ(thumbs.rowsPerPage, 3);
 
+    // Small icons: two 80-pixel cells fit 224 pixels and share the spare width.
+    ListLayout small = Layout(kViewSmallIcons, {0, 0, 224, 320}, 100);
+    EXPECT_EQ(small.columnsPerRow, 2);
+    EXPECT_EQ(small.cellWidth, 112);
+
     // Fewer items than a page: nothing scrolls.
     EXPECT_EQ(Layout(kViewDetails, {0, 0, 240, 320}, 5).maxY, 0);
 }

@@ -240,6 +240,10 @@ LRESULT CALLBACK ListOwner::Procedure(HWND window, UINT message, WPARAM wParam, 
         owner->m_clock->Set(static_cast<DWORD>(wParam));
         return 0;
     }
+    if (owner && message == kCue) {
+        if (owner->onCue) owner->onCue();
+        return 0;
+    }
     if (owner && message == WM_NOTIFY) return owner->OnNotify(reinterpret_cast<NMHDR*>(lParam));
     if (message == WM_NCDESTROY && owner) {
         owner->m_owner = nullptr;

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ class ListOwner final : public shell::IndexLabelSource {
   public:
     // Posted to the owner between mouse messages: wParam is the test clock's tick from then on.
     static constexpr UINT kSetClock = WM_APP + 1;
+    // Posted to the owner to run `onCue` from whatever loop dispatches it (a picture mid-gesture).
+    static constexpr UINT kCue = WM_APP + 2;
 
     // An owner covering `frame` (screen coordinates) with a list over its client area, `rows` rows
     // and three columns (name, size, date). `clock` may be null (the system's).
@@ -63,6 +66,7 @@ class ListOwner final : public shell::IndexLabelSource {
     bool acceptChecks = true;
     bool refuseSelection = false;
     bool thumbnails = false;
+    std::function<void()> onCue;
 
     // ---- IndexLabelSource: letters of the names
     uint32_t LabelType() override;
