@@ -7,6 +7,7 @@
 #   the built-in Chinese texts (tag "zh") and once with the English module ("en"). They run their
 #   tests there (each run must pass) and write a picture of each window as it shows
 #   (testing_support::GalleryShot): BUILD/gallery/<window>-<size>-<language>.png.
+# - The touch list's tests once more in landscape, 320x240.
 #
 # The screen density is a setting of the prefix that every program reads when it starts, so the
 # test that runs this script runs alone (ctest RUN_SERIAL) and the density goes back to 96 at the end.
@@ -69,6 +70,20 @@ for program in "${programs[@]}"; do
         done
     done
     set_dpi 96
+done
+
+# The touch list also in landscape (320x240 at 96 DPI), in both languages: only its own tests, the
+# dialogs are laid out for portrait screens.
+for language in zh:0804 en:0409; do
+    tag="320x240-${language%%:*}"
+    if VSHELL_GALLERY_DIR="$(to_windows_path "$gallery")" VSHELL_GALLERY_TAG="$tag" \
+        VSHELL_TEST_LANGID="${language##*:}" "$here/gui-test.sh" "$build" shell_gui_tests 320x240 "$tag" \
+        -- --gtest_filter='TouchList*' >>"$log" 2>&1; then
+        echo "gallery: the touch list at $tag passed"
+    else
+        echo "gallery: the touch list at $tag FAILED (see $log)"
+        status=1
+    fi
 done
 ls "$gallery"/*.png | sed 's/^/gallery: /'
 exit $status

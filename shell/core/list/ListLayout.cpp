@@ -41,8 +41,9 @@ ListLayout ComputeLayout(const LayoutInput& input, const CellTemplate& cell) {
     layout.cellWidth = std::max(width, 1);
     layout.cellHeight = std::max(cell.height, 1);
     layout.columnsPerRow = std::max(viewWidth / layout.cellWidth, 1);
-    if (layout.mode == kViewSmallIcons && viewWidth > layout.cellWidth) {
-        // Small icons share the row's spare width: the names get room instead of an empty margin.
+    if ((layout.mode == kViewSmallIcons || layout.mode == kViewLargeIcons) && viewWidth > layout.cellWidth) {
+        // Icon cells share the row's spare width: the names get room instead of an empty margin at
+        // the right. Thumbnails keep their size, the pictures' scale.
         layout.cellWidth = viewWidth / layout.columnsPerRow;
     }
     layout.rowsPerPage = std::max(viewHeight / layout.cellHeight, 1);

@@ -67,7 +67,7 @@ TEST(TouchListLayout, CountsCellsRowsAndTheScrollRange) {
     EXPECT_EQ(thumbs.rows, 34);
     EXPECT_EQ(thumbs.rowsPerPage, 3);
 
-    // Small icons: two 80-pixel cells fit 224 pixels and share the spare width.
+    // Flowing cells share the spare width: two 80-pixel small-icon cells in 224 pixels.
     ListLayout small = Layout(kViewSmallIcons, {0, 0, 224, 320}, 100);
     EXPECT_EQ(small.columnsPerRow, 2);
     EXPECT_EQ(small.cellWidth, 112);

@@ -184,7 +184,7 @@ ListOwner::ListOwner(int rows, DWORD listStyle, touch_testing::ManualClock* cloc
         const wchar_t* title;
         int width;
         int format;
-    } columns[] = {{L"Name", -1, LVCFMT_LEFT}, {L"Size", 50 * scale, LVCFMT_RIGHT}, {L"Modified", 66 * scale, LVCFMT_LEFT}};
+    } columns[] = {{L"Name", -1, LVCFMT_LEFT}, {L"Size", 56 * scale, LVCFMT_RIGHT}, {L"Modified", 66 * scale, LVCFMT_LEFT}};
     for (int i = 0; i < 3; ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
