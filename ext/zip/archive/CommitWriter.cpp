@@ -11,7 +11,7 @@
 namespace zip {
 namespace {
 
-constexpr uint32_t kMaxOffset = 0xFFFFFFFF;
+constexpr uint64_t kMaxOffset = 0xFFFFFFFF;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 
 bool HasExtraBlock(const uint8_t* extra, size_t length, uint16_t id) {
@@ -40,19 +40,19 @@ class Writer {
   private:
     bool ImpliedFolder(size_t i) const;
     Status Progress(size_t i, int base) const;
-    Status Offset(uint32_t* offset) const;
+    Status Offset(uint64_t* offset) const;
     Status Copy(int64_t from, uint64_t count);
     Status Put(const void* data, size_t size) { return WriteAll(m_out, data, static_cast<uint32_t>(size)); }
     Status CopyEntry(size_t i);
     Status WriteFolderRecord(size_t i);
     Status WriteCentralHeader(size_t i);
-    Status WriteEndRecord(uint32_t start, uint32_t count);
+    Status WriteEndRecord(uint64_t start, uint64_t count);
 
     const EntryTable& m_table;
     const CommitSource& m_source;
     BufferedStream& m_out;
     const CommitSettings& m_settings;
-    std::vector<uint32_t> m_offsets;
+    std::vector<uint64_t> m_offsets;
     std::unique_ptr<uint8_t[]> m_buffer;
     uint32_t m_bufferSize = 0;
 };
@@ -67,10 +67,10 @@ Status Writer::Progress(size_t i, int base) const {
     return m_settings.progress(percent, m_settings.progressData) < 0 ? ZIP_E_ABORTED : kOk;
 }
 
-Status Writer::Offset(uint32_t* offset) const {
+Status Writer::Offset(uint64_t* offset) const {
     const int64_t position = m_out.Tell();
-    if (position < 0 || position > kMaxOffset) return kErrFileTooLarge;
-    *offset = static_cast<uint32_t>(position);
+    if (position < 0 || uint64_t(position) > kMaxOffset) return kErrFileTooLarge;
+    *offset = static_cast<uint64_t>(position);
     return kOk;
 }
 
@@ -190,25 +190,25 @@ Status Writer::WriteCentralHeader(size_t i) {
     Put32(header, central::kSignature);
     Put16(header + central::kNameLength, static_cast<uint32_t>(name.size()));
     Put16(header + central::kDiskStart, 0);
-    Put32(header + central::kLocalOffset, m_offsets[i]);
+    Put32(header + central::kLocalOffset, static_cast<uint32_t>(m_offsets[i]));
     ZIP_RETURN_IF_FAILED(Put(header, sizeof(header)));
     ZIP_RETURN_IF_FAILED(Put(name.data(), name.size()));
     if (writeAes) ZIP_RETURN_IF_FAILED(Put(aes, sizeof(aes)));
     return tailLength ? Copy(tailFrom, tailLength) : kOk;
 }
 
-Status Writer::WriteEndRecord(uint32_t start, uint32_t count) {
-    uint32_t end = 0;
+Status Writer::WriteEndRecord(uint64_t start, uint64_t count) {
+    uint64_t end = 0;
     ZIP_RETURN_IF_FAILED(Offset(&end));
     if (count > kMaxEntries) return kErrFileTooLarge;
     const std::vector<uint8_t>& comment = *m_settings.comment;
     const uint32_t commentLength = comment.size() > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(comment.size());
     uint8_t record[endrec::kSize] = {};
     Put32(record, endrec::kSignature);
-    Put16(record + endrec::kEntriesOnDisk, count);
-    Put16(record + endrec::kTotalEntries, count);
-    Put32(record + endrec::kDirectorySize, end - start);
-    Put32(record + endrec::kDirectoryOffset, start);
+    Put16(record + endrec::kEntriesOnDisk, static_cast<uint32_t>(count));
+    Put16(record + endrec::kTotalEntries, static_cast<uint32_t>(count));
+    Put32(record + endrec::kDirectorySize, static_cast<uint32_t>(end - start));
+    Put32(record + endrec::kDirectoryOffset, static_cast<uint32_t>(start));
     Put16(record + endrec::kCommentLength, commentLength);
     ZIP_RETURN_IF_FAILED(Put(record, sizeof(record)));
     if (commentLength) ZIP_RETURN_IF_FAILED(Put(comment.data(), commentLength));
@@ -237,7 +237,7 @@ Status Writer::Run() {
         }
         ZIP_RETURN_IF_FAILED((entry.state & kStateSynthesized) ? WriteFolderRecord(i) : CopyEntry(i));
     }
-    uint32_t start = 0, headers = 0;
+    uint64_t start = 0, headers = 0;
     ZIP_RETURN_IF_FAILED(Offset(&start));
     for (size_t i = 0; i < count; ++i) {
         ZIP_RETURN_IF_FAILED(Progress(i, 50));

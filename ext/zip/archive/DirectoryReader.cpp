@@ -29,7 +29,7 @@ struct LocalRange {
 LocalRange RangeOf(const ZipEntry& entry) {
     // A size of 0xFFFFFFFF stands for a 64-bit size kept elsewhere: count the header only.
     const uint64_t data = entry.packedSize == 0xFFFFFFFF ? 0 : entry.packedSize;
-    return {entry.localOffset, uint64_t(entry.localOffset) + local::kSize + data};
+    return {entry.localOffset, entry.localOffset + local::kSize + data};
 }
 
 // Two directory records that share a local record (or overlap one) would each be copied in full at
@@ -104,7 +104,7 @@ Status ReadEntry(BufferedStream& in, uint32_t index, uint32_t codePage, std::vec
     entry->packedSize = Get32(header + central::kPackedSize);
     entry->size = Get32(header + central::kSize32);
     entry->localOffset = Get32(header + central::kLocalOffset);
-    entry->centralOffset = static_cast<uint32_t>(position);
+    entry->centralOffset = static_cast<uint64_t>(position);
 
     bool folder = false;
     ZIP_RETURN_IF_FAILED(DecodeName(reinterpret_cast<const char*>(scratch.data()), nameLength, codePage,
@@ -158,7 +158,7 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
     std::vector<uint8_t> scratch;
     std::vector<LocalRange> ranges;
     ranges.reserve(expected);
-    uint32_t lowestOffset = 0xFFFFFFFF;
+    uint64_t lowestOffset = kNoLocalHeader;
     for (uint32_t i = 0; i < end.entriesOnDisk; ++i) {
         EntryPtr entry;
         ZIP_RETURN_IF_FAILED(ReadEntry(in, i, codePage, scratch, &entry));
@@ -175,13 +175,13 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
     // Offsets of an archive with data in front either count that data (made that way, or adjusted
     // afterwards) or do not (the data was put in front later); the first local header tells.
     facts->offsetDelta = start - end.directoryOffset;
-    if (facts->offsetDelta != 0 && lowestOffset != 0xFFFFFFFF &&
+    if (facts->offsetDelta != 0 && lowestOffset != kNoLocalHeader &&
         !HasLocalHeaderAt(file, int64_t(lowestOffset) + facts->offsetDelta) &&
         HasLocalHeaderAt(file, lowestOffset))
         facts->offsetDelta = 0;
     // What is in front of the first entry (a self-extractor, say) belongs to the file, not to us.
     facts->prefixLength = start;
-    if (lowestOffset != 0xFFFFFFFF && int64_t(lowestOffset) + facts->offsetDelta < start)
+    if (lowestOffset != kNoLocalHeader && int64_t(lowestOffset) + facts->offsetDelta < start)
         facts->prefixLength = int64_t(lowestOffset) + facts->offsetDelta;
 
     table->Sort();

@@ -1,12 +1,10 @@
-// Lookups are binary searches on the name order; folder levels and ids are linear passes.
+// Lookups are binary searches on the name order; folder levels and inherited ids are linear passes.
 #include "archive/EntryTable.h"
 
 #include <algorithm>
 
 namespace zip {
 namespace {
-
-constexpr uint32_t kEmptyFolderMinimum = 0x7FFFFFFF;
 
 bool Less(const EntryPtr& a, const EntryPtr& b) {
     return CompareNames(a->name, b->name) < 0;
@@ -16,7 +14,60 @@ bool Less(const EntryPtr& a, const EntryPtr& b) {
 
 void EntryTable::Clear() {
     m_entries.clear();
+    m_formerNames.clear();
     Touch();
+}
+
+void EntryTable::Reset() {
+    Clear();
+    m_nextId = 1;
+}
+
+void EntryTable::Swap(EntryTable& previous) {
+    m_entries.swap(previous.m_entries);
+    m_formerNames.swap(previous.m_formerNames);
+    std::swap(m_nextId, previous.m_nextId);
+    // Both tables changed: a find handle of either must notice.
+    m_generation = previous.m_generation = std::max(m_generation, previous.m_generation) + 1;
+}
+
+uint32_t EntryTable::NextId() {
+    // 0 means "none yet"; the counter would need four billion entries in one mount to come back.
+    if (m_nextId == 0) m_nextId = 1;
+    return m_nextId++;
+}
+
+void EntryTable::RememberName(const ZipEntry& entry) {
+    if (entry.id != 0) m_formerNames.push_back(FormerName{entry.name, entry.id});
+}
+
+void EntryTable::InheritIds(const EntryTable& previous, bool unchanged) {
+    if (previous.m_nextId > m_nextId) m_nextId = previous.m_nextId;
+    if (previous.m_generation >= m_generation) m_generation = previous.m_generation + 1;
+    std::vector<FormerName> former;
+    if (unchanged) {
+        former = previous.m_formerNames;
+        // The earliest name an id had is the one in the file.
+        std::stable_sort(former.begin(), former.end(), [](const FormerName& a, const FormerName& b) {
+            return CompareNames(a.name, b.name) < 0;
+        });
+    }
+    size_t j = 0;
+    for (EntryPtr& entry : m_entries) {
+        const auto at = std::lower_bound(former.begin(), former.end(), entry->name,
+                                         [](const FormerName& a, const std::wstring& name) {
+                                             return CompareNames(a.name, name) < 0;
+                                         });
+        if (at != former.end() && CompareNames(at->name, entry->name) == 0) {
+            entry->id = at->id;
+            continue;
+        }
+        while (j < previous.Size() && CompareNames(previous.At(j).name, entry->name) < 0)
+            ++j;
+        if (j < previous.Size() && CompareNames(previous.At(j).name, entry->name) == 0)
+            entry->id = previous.At(j).id;
+        if (entry->id == 0) entry->id = NextId();
+    }
 }
 
 void EntryTable::Append(EntryPtr entry) {
@@ -57,6 +108,7 @@ size_t EntryTable::UpperBound(std::wstring_view key) const {
 size_t EntryTable::Insert(EntryPtr entry) {
     // After any entries of the same name, as a stable sort would place it.
     const size_t low = UpperBound(entry->name);
+    if (entry->id == 0) entry->id = NextId();
     m_entries.insert(m_entries.begin() + static_cast<ptrdiff_t>(low), std::move(entry));
     Touch();
     return low;
@@ -164,26 +216,6 @@ void EntryTable::RemoveWhere(const std::function<bool(const ZipEntry&)>& drop) {
     if (end == m_entries.end()) return;
     m_entries.erase(end, m_entries.end());
     Touch();
-}
-
-void EntryTable::EnsureFolderIds() {
-    if (m_idsValid) return;
-    // From the last entry to the first, keeping the smallest id seen per depth: when a folder is
-    // reached, the slot one deeper holds the minimum of its direct children.
-    std::vector<uint32_t> minimum;
-    for (size_t i = m_entries.size(); i-- > 0;) {
-        ZipEntry& entry = *m_entries[i];
-        const size_t depth = entry.depth < 0 ? 0 : static_cast<size_t>(entry.depth);
-        if (minimum.size() < depth + 1) minimum.resize(depth + 1, kEmptyFolderMinimum);
-        if (entry.IsFolder()) {
-            const uint32_t childMinimum =
-                minimum.size() > depth + 1 ? minimum[depth + 1] : kEmptyFolderMinimum;
-            entry.folderId = childMinimum - 1;
-        }
-        minimum.resize(depth + 1);
-        minimum[depth] = std::min(minimum[depth], entry.Id());
-    }
-    m_idsValid = true;
 }
 
 } // namespace zip

@@ -1,5 +1,5 @@
 // The archive's sorted table of entries: binary-search lookups, subtree ranges, the folders that
-// have no record of their own, and the folder ids.
+// have no record of their own, and the entries' ids.
 #pragma once
 
 #include "archive/ZipEntry.h"
@@ -24,18 +24,29 @@ class EntryTable {
     // Changes whenever entries come, go or change their names; find handles compare it.
     uint64_t Generation() const { return m_generation; }
 
+    // Drops every entry; ids and generations go on from where they were.
     void Clear();
+    // Back to an empty table whose ids start again at 1 (a new mount).
+    void Reset();
+    // Takes over `previous`'s entries and counters, leaving it with none of its entries.
+    void Swap(EntryTable& previous);
     void Reserve(size_t count) { m_entries.reserve(count); }
-    // Appends without keeping the order (reading the directory); Sort() follows.
+    // Appends without keeping the order or giving an id (reading the directory); Sort() and
+    // InheritIds() follow.
     void Append(EntryPtr entry);
     void Sort();
-    // Inserts at the sorted position and returns it.
+    // Inserts at the sorted position, gives the entry an id when it has none, returns the position.
     size_t Insert(EntryPtr entry);
+    // A table read again gives each entry the id its name had in `previous` (sorted too), and a new
+    // id to every entry that has none: ids stay what they were for as long as the archive is mounted.
+    // `unchanged` says the file is the one `previous` was read from (a discarded update): names that
+    // entries of `previous` had before they were renamed or removed then come first. Counters go on
+    // from `previous`'s.
+    void InheritIds(const EntryTable& previous, bool unchanged);
     EntryPtr Remove(size_t index);
-    void Touch() {
-        ++m_generation;
-        m_idsValid = false;
-    }
+    // Remembers the entry's present name and id before it is removed or renamed (see InheritIds).
+    void RememberName(const ZipEntry& entry);
+    void Touch() { ++m_generation; }
 
     // kOk with the index; kErrFileNotFound when nothing matches; ZIP_E_EMPTY_NAME for "".
     // One trailing backslash of `path` is ignored.
@@ -57,13 +68,19 @@ class EntryTable {
     Status SynthesizeFolders(uint32_t dosTime, size_t limit);
     // Removes the entries `drop` selects, keeping the order of the others.
     void RemoveWhere(const std::function<bool(const ZipEntry&)>& drop);
-    // Folder ids, recomputed when the table changed since the last call.
-    void EnsureFolderIds();
 
   private:
+    uint32_t NextId();
+
+    struct FormerName {
+        std::wstring name;
+        uint32_t id;
+    };
+
     std::vector<EntryPtr> m_entries;
+    std::vector<FormerName> m_formerNames; // since the table was read
     uint64_t m_generation = 0;
-    bool m_idsValid = false;
+    uint32_t m_nextId = 1;
 };
 
 } // namespace zip

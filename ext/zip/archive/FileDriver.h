@@ -41,8 +41,10 @@ struct EntryInfo {
     uint32_t mask = 0;
     uint32_t attributes = 0;
     uint32_t dosTime = 0; // time in the low half, date in the high half
-    uint32_t size = 0;
-    uint32_t packedSize = 0;
+    uint64_t size = 0;
+    uint64_t packedSize = 0;
+    // An archive entry's ordinal, the same for as long as the archive stays mounted; 0 from the
+    // plain-file driver.
     uint32_t id = 0;
 };
 

@@ -111,8 +111,8 @@ void FillInfo(DWORD attributes, const FILETIME& written, uint64_t size, EntryInf
     info->mask = kInfoAttributes | kInfoTime | kInfoSizes;
     info->attributes = attributes;
     info->dosTime = DosTimeFromFileTime(written);
-    info->size = size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(size);
-    info->packedSize = info->size;
+    info->size = size;
+    info->packedSize = size;
     info->id = 0;
 }
 
@@ -183,7 +183,7 @@ Status PlainFileDriver::OpenImpl(const wchar_t* path, uint32_t access, EntryInfo
         GetFileSizeEx(file, &size);
         *info = EntryInfo{};
         info->mask = kInfoSizes;
-        info->size = size.QuadPart > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(size.QuadPart);
+        info->size = static_cast<uint64_t>(size.QuadPart);
         info->packedSize = info->size;
     }
     *stream = opened;

@@ -57,17 +57,25 @@ void ZipArchive::CloseSource() {
     m_prefixLength = 0;
 }
 
-Status ZipArchive::LoadDirectory() {
-    m_table.Clear();
+Status ZipArchive::LoadDirectory(bool unchanged) {
+    // The table read again keeps the ids its names had (EntryTable::InheritIds).
+    EntryTable previous;
+    previous.Swap(m_table);
     m_comment.clear();
     m_offsetDelta = 0;
     m_prefixLength = 0;
     m_newestTime = 0;
-    if (m_sourceSize == 0) return kOk;
+    if (m_sourceSize == 0) {
+        m_table.InheritIds(previous, unchanged);
+        return kOk;
+    }
     DirectoryFacts facts;
     // Guarded: a table left half-built by a failed allocation must not stay behind.
-    const Status status =
-        Guarded([&] { return ReadDirectory(*m_source, m_sourceSize, m_codePage, &m_table, &facts); });
+    Status status = Guarded([&] { return ReadDirectory(*m_source, m_sourceSize, m_codePage, &m_table, &facts); });
+    if (status == kOk) status = Guarded([&] {
+        m_table.InheritIds(previous, unchanged);
+        return kOk;
+    });
     if (status != kOk) {
         m_table.Clear();
         return status;
@@ -112,7 +120,7 @@ void ZipArchive::Unload() {
     m_updateDepth = 0;
     m_updateFailed = false;
     CloseSource();
-    m_table.Clear();
+    m_table.Reset();
     m_comment.clear();
 }
 
@@ -139,10 +147,9 @@ Status ZipArchive::CloseImpl() {
 
 void ZipArchive::FillInfo(const ZipEntry& entry, EntryInfo* info) {
     if (!info) return;
-    m_table.EnsureFolderIds();
     *info = EntryInfo{};
     info->dosTime = entry.dosTime;
-    info->id = entry.Id();
+    info->id = entry.id;
     if (entry.IsFolder()) {
         info->mask = kInfoAttributes | kInfoTime;
         info->attributes = kEntryAttrFolder;

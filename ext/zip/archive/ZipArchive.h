@@ -8,9 +8,9 @@
 // parent driver (normally a PlainFileDriver), which must outlive it. Entry paths are UTF-16 with
 // backslashes, relative to the archive's root; "" is the root. One thread at a time.
 //
-// Every entry's EntryInfo id is unique among the entries of the table: an entry written during an
-// update gets an id past the old file's offsets (only an old file and an update's new data of more
-// than 4 GiB together could wrap it). Ids may change at a commit.
+// Every entry's EntryInfo id is an ordinal unique among the entries of the table and kept for as
+// long as the archive stays mounted: through commits, renames and discarded updates. A new mount
+// numbers the entries afresh.
 //
 // Updates nest: only the outermost BeginUpdate/CommitUpdate pair does work. Creating an entry,
 // Delete and Rename each run inside an update of their own unless the caller holds one open. A step
@@ -135,7 +135,8 @@ class ZipArchive final : public FileDriver {
     Status BeginUpdateImpl();
     Status CommitUpdateImpl(bool ok, ProgressCallback progress, void* data);
 
-    Status LoadDirectory();
+    // `unchanged`: the file is the one the table was read from (see EntryTable::InheritIds).
+    Status LoadDirectory(bool unchanged = false);
     Status OpenSource();
     void CloseSource();
     void Unload();

@@ -118,10 +118,6 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
     Put32(pending + central::kExternalAttributes, attributes);
 
     ZIP_RETURN_IF_FAILED(WriteLocalHeader(*entry, encoded));
-    // Its local header offset is in the temporary file and may equal an old entry's id: the id
-    // goes beyond every offset of the old archive instead.
-    entry->writtenId =
-        static_cast<uint32_t>(uint64_t(m_sourceSize) + entry->localOffset - uint64_t(m_prefixLength));
     ZipEntry* created = entry.get();
     m_table.Insert(std::move(entry));
     if (folder) {
@@ -150,9 +146,9 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
 Status ZipArchive::WriteLocalHeader(ZipEntry& entry, const std::string& name) {
     const int64_t position = m_output->Tell();
     if (position + local::kSize + name.size() + aesextra::kSize > 0xFFFFFFFF) return kErrFileTooLarge;
-    entry.localOffset = static_cast<uint32_t>(position);
+    entry.localOffset = static_cast<uint64_t>(position);
     uint8_t* pending = entry.pending.get();
-    Put32(pending + central::kLocalOffset, entry.localOffset);
+    Put32(pending + central::kLocalOffset, static_cast<uint32_t>(entry.localOffset));
     uint8_t header[local::kSize + aesextra::kSize];
     Put32(header, local::kSignature);
     // The local header carries the same fields as the central one, from "version needed" on.
@@ -174,25 +170,26 @@ Status ZipArchive::FinishWrittenEntry(EntryStream& stream) {
     entry.size = written.size;
     entry.packedSize = written.packedSize;
     uint8_t* pending = entry.pending.get();
+    if (written.size > 0xFFFFFFFF || written.packedSize > 0xFFFFFFFF) return kErrFileTooLarge;
     Put32(pending + central::kCrc, written.crc);
-    Put32(pending + central::kPackedSize, written.packedSize);
-    Put32(pending + central::kSize32, written.size);
+    Put32(pending + central::kPackedSize, static_cast<uint32_t>(written.packedSize));
+    Put32(pending + central::kSize32, static_cast<uint32_t>(written.size));
     if (entry.state & kStateAes) {
         ZIP_RETURN_IF_FAILED(WriteAll(*m_output, written.authCode, sizeof(written.authCode)));
     } else if (entry.state & kStateEncrypted) {
         uint8_t descriptor[descriptor::kSize];
         Put32(descriptor, descriptor::kSignature);
         Put32(descriptor + 4, written.crc);
-        Put32(descriptor + 8, written.packedSize);
-        Put32(descriptor + 12, written.size);
+        Put32(descriptor + 8, static_cast<uint32_t>(written.packedSize));
+        Put32(descriptor + 12, static_cast<uint32_t>(written.size));
         ZIP_RETURN_IF_FAILED(WriteAll(*m_output, descriptor, sizeof(descriptor)));
     }
     const int64_t end = m_output->Tell();
     if (end > 0xFFFFFFFF) return kErrFileTooLarge;
     uint8_t fields[12];
     Put32(fields, written.crc);
-    Put32(fields + 4, written.packedSize);
-    Put32(fields + 8, written.size);
+    Put32(fields + 4, static_cast<uint32_t>(written.packedSize));
+    Put32(fields + 8, static_cast<uint32_t>(written.size));
     const int64_t patch = int64_t(entry.localOffset) + local::kCrc;
     // A seek flushes the buffer: its failure is that of the write.
     const auto seekFailure = [&] {

@@ -160,6 +160,8 @@ Status ZipArchive::DeleteImpl(const wchar_t* path) {
     size_t index = 0;
     ZIP_RETURN_IF_FAILED(FindEntry(path, &index));
     if (m_table.At(index).IsFolder() && m_table.SubtreeEnd(index) > index + 1) return kErrFolderNotEmpty;
+    // Before the update: an update left open by an allocation that fails would block the archive.
+    m_table.RememberName(m_table.At(index));
     ZIP_RETURN_IF_FAILED(BeginUpdate());
     m_table.Remove(index);
     return CommitUpdate(true, nullptr, nullptr);
@@ -199,6 +201,7 @@ Status ZipArchive::RenameImpl(const wchar_t* path, const wchar_t* newName, uint3
     ScopeExit discardOnFailure([&] { CommitUpdate(false, nullptr, nullptr); });
     for (size_t i = index; i < end; ++i) {
         ZipEntry& entry = m_table.At(i);
+        m_table.RememberName(entry);
         entry.name = newFull + entry.name.substr(oldName.size());
         entry.state |= kStateRenamed;
     }

@@ -115,7 +115,7 @@ Status ZipArchive::BeginUpdateImpl() {
 
 Status ZipArchive::Discard() {
     DropTemporaryFile();
-    const Status status = LoadDirectory();
+    const Status status = LoadDirectory(true);
     // The file changed under the archive; it can no longer be trusted.
     if (status != kOk) Unmount();
     return status;

@@ -21,36 +21,31 @@ constexpr uint8_t kStateWritten = 0x08;     // written during the current update
 constexpr uint8_t kStateSynthesized = 0x10; // folder without a record of its own
 constexpr uint8_t kStateAes = 0x20;
 
-constexpr uint32_t kNoLocalHeader = 0xFFFFFFFF;
+constexpr uint64_t kNoLocalHeader = ~uint64_t(0);
 
 struct ZipEntry {
     std::wstring name;
     int8_t depth = 0; // backslashes followed by another character
-    uint32_t localOffset = kNoLocalHeader;
-    uint32_t centralOffset = 0; // where its central header was last read
-    uint32_t folderId = 0;
+    uint64_t localOffset = kNoLocalHeader;
+    uint64_t centralOffset = 0; // where its central header was last read
+    // The entry's id: an ordinal handed out by the table, kept for the whole mount (through
+    // renames, commits and discarded updates); 0 until the table gives one.
+    uint32_t id = 0;
     uint8_t state = 0;
     uint8_t checkByte = 0; // password check of the traditional cipher
     uint8_t aesStrength = 0;
     uint16_t method = 0; // the real method (under AES too)
     uint32_t dosTime = 0;
-    uint32_t size = 0;
-    uint32_t packedSize = 0;
+    uint64_t size = 0;
+    uint64_t packedSize = 0;
     uint32_t crc = 0;
     uint16_t flags = 0;     // general purpose flags as stored
     uint16_t aesVendor = 0; // 1 (AE-1) or 2 (AE-2, no CRC)
     // The central header image and stored name bytes of an entry written during the current update.
     std::unique_ptr<uint8_t[]> pending;
     std::string pendingName;
-    // The id of a file written during the current update: its local header offset is one in the
-    // temporary file, which could be an old entry's id, so its id is placed beyond the old file.
-    uint32_t writtenId = 0;
 
     bool IsFolder() const { return (state & kStateFolder) != 0; }
-    // A file's id is its local header offset, a folder's its folder id.
-    uint32_t Id() const {
-        return IsFolder() ? folderId : ((state & kStateWritten) ? writtenId : localOffset);
-    }
 };
 
 typedef std::unique_ptr<ZipEntry> EntryPtr;

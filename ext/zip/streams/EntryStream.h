@@ -20,8 +20,8 @@ namespace zip {
 
 struct EntryReadPlan {
     int64_t dataOffset = 0;  // first byte after the local header
-    uint32_t packedSize = 0; // as stored: cipher header and trailer included
-    uint32_t size = 0;
+    uint64_t packedSize = 0; // as stored: cipher header and trailer included
+    uint64_t size = 0;
     uint32_t crc = 0;
     bool deflated = false;
     bool checkCrc = true; // false for AE-2 entries, which store no CRC
@@ -40,8 +40,8 @@ struct EntryWritePlan {
 
 struct WrittenData {
     uint32_t crc = 0;
-    uint32_t size = 0;
-    uint32_t packedSize = 0; // cipher header and trailer included
+    uint64_t size = 0;
+    uint64_t packedSize = 0; // cipher header and trailer included
     uint8_t authCode[WinZipAes::kAuthCodeLength] = {};
 };
 
@@ -110,7 +110,7 @@ class EntryStream final : public ByteStream {
     uint32_t m_overhead = 0; // cipher header and trailer of a written entry
     uint32_t m_crc = 0;
     uint32_t m_expectedCrc = 0;
-    uint32_t m_declaredSize = 0;
+    uint64_t m_declaredSize = 0;
     bool m_checkCrc = true;
     bool m_inputEnded = false;
     bool m_streamEnded = false;

@@ -100,11 +100,9 @@ Status EntryStream::EndWrite(WrittenData* written) {
         const Status status = WriteDeflated(nullptr, 0, Z_FINISH);
         if (status != kOk) return m_error = status;
     }
-    const uint64_t packed = m_packed + m_overhead;
-    if (m_count > 0xFFFFFFFF || packed > 0xFFFFFFFF) return m_error = kErrFileTooLarge;
     written->crc = m_crc;
-    written->size = static_cast<uint32_t>(m_count);
-    written->packedSize = static_cast<uint32_t>(packed);
+    written->size = m_count;
+    written->packedSize = m_packed + m_overhead;
     if (m_cipher.Kind() == Cipher::Aes) m_cipher.AuthCode(written->authCode);
     return kOk;
 }

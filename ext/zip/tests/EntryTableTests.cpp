@@ -169,34 +169,4 @@ TEST(FolderSynthesis, LeavesTheTableWholeWhenAnAllocationFails) {
     FAIL() << "never ran through";
 }
 
-TEST(FolderIds, AreTheSmallestChildIdMinusOne) {
-    EntryTable table;
-    table.Append(Entry(L"a\\b\\c.txt", 200));
-    table.Append(Entry(L"a\\d.txt", 100));
-    table.Append(Entry(L"e\\", 300));
-    table.Append(Entry(L"p\\q\\", 400));
-    table.Append(Entry(L"z.txt", 500));
-    table.Sort();
-    ASSERT_EQ(table.SynthesizeFolders(0, 100), kOk);
-    table.EnsureFolderIds();
-    const struct {
-        const wchar_t* name;
-        uint32_t id;
-    } expected[] = {
-        {L"a\\", 99},     // min(a\b\ = 199, a\d.txt = 100) - 1
-        {L"a\\b\\", 199}, // a\b\c.txt - 1
-        {L"a\\b\\c.txt", 200},
-        {L"a\\d.txt", 100},
-        {L"e\\", 0x7FFFFFFE}, // empty
-        {L"p\\", 0x7FFFFFFD}, // its only child is an empty folder
-        {L"p\\q\\", 0x7FFFFFFE},
-        {L"z.txt", 500},
-    };
-    ASSERT_EQ(table.Size(), std::size(expected));
-    for (size_t i = 0; i < table.Size(); ++i) {
-        EXPECT_EQ(table.At(i).name, expected[i].name);
-        EXPECT_EQ(table.At(i).Id(), expected[i].id) << expected[i].name;
-    }
-}
-
 } // namespace

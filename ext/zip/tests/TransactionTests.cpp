@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 using namespace zip;
@@ -116,23 +117,48 @@ TEST_F(Transactions, RefusesTheCreationBeyondTheRecordLimit) {
     EXPECT_EQ(Get16(reinterpret_cast<const uint8_t*>(file.data()) + file.rfind("PK\5\6") + 10), 65535);
 }
 
-TEST_F(Transactions, IdsStayUniqueDuringAnUpdate) {
-    // New entries sit at offsets of the temporary file, which the old entries' ids also use.
+TEST_F(Transactions, IdsAreUniqueAndKeptForTheWholeMount) {
+    // New entries sit at offsets of the temporary file that old entries have in the old one; ids
+    // must not follow offsets, and an entry keeps its id through commits, renames and discards.
     ASSERT_EQ(Load(BuildZip({StoredEntry("a.txt", "x"), StoredEntry("d/b.txt", "y")})), kOk);
     m_archive->SetCompressionLevel(0);
+    const auto ids = [&] {
+        std::map<std::wstring, uint32_t> byName;
+        for (const std::wstring& name : ListAll(*m_archive)) {
+            EntryInfo info;
+            EXPECT_EQ(m_archive->GetInfo(name.c_str(), nullptr, &info), kOk);
+            byName[name] = info.id;
+        }
+        return byName;
+    };
+    const auto unique = [](const std::map<std::wstring, uint32_t>& byName) {
+        std::set<uint32_t> seen;
+        for (const auto& [name, id] : byName)
+            if (id == 0 || !seen.insert(id).second) return false;
+        return true;
+    };
+    const auto before = ids();
     ASSERT_EQ(m_archive->BeginUpdate(), kOk);
     ASSERT_EQ(AddEntry(*m_archive, L"c.txt", "z"), kOk); // same sizes as a.txt, first in the file
     ASSERT_EQ(AddEntry(*m_archive, L"d\\e.txt", "w"), kOk);
     ASSERT_EQ(AddFolder(*m_archive, L"g"), kOk);
-    std::set<uint32_t> ids;
-    const std::vector<std::wstring> names = ListAll(*m_archive);
-    for (const std::wstring& name : names) {
-        EntryInfo info;
-        ASSERT_EQ(m_archive->GetInfo(name.c_str(), nullptr, &info), kOk);
-        ids.insert(info.id);
-    }
-    EXPECT_EQ(ids.size(), names.size()) << Snapshot();
+    const auto during = ids();
+    EXPECT_TRUE(unique(during)) << Snapshot();
     ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(ids(), during) << Snapshot();
+    for (const auto& [name, id] : before)
+        EXPECT_EQ(during.at(name), id) << Narrow(name);
+
+    ASSERT_EQ(m_archive->Rename(L"d", L"q", 0), kOk);
+    auto renamed = ids();
+    EXPECT_EQ(renamed.at(L"q\\b.txt"), during.at(L"d\\b.txt"));
+    EXPECT_EQ(renamed.at(L"q\\"), during.at(L"d\\"));
+
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(m_archive->Delete(L"a.txt"), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"n.txt", "n"), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(false, nullptr, nullptr), kOk);
+    EXPECT_EQ(ids(), renamed) << Snapshot();
 }
 
 TEST_F(Transactions, AFolderPathNeverNamesAFile) {
