@@ -27,3 +27,7 @@ set(VSHELL_LIST_GUI_TESTS
   core/list/tests/ListOwner.cpp
   core/list/tests/TouchListGalleryTests.cpp
   core/list/tests/TouchListTests.cpp)
+# The bench: paint, scroll, fling and strip times on 100,000 rows (make bench).
+set(VSHELL_LIST_BENCH_SOURCES
+  core/list/bench/TouchListBench.cpp
+  core/list/tests/ListOwner.cpp)

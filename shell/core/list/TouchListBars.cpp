@@ -56,10 +56,34 @@ void TouchListWindow::UpdateBars() {
     } else if (!m_barsHidden) {
         // A range within the page hides the window's own bar.
         if (m_layout.rows <= m_layout.rowsPerPage) vertical.nMax = 0, vertical.nPage = 1;
-        SetScrollInfo(Window(), SB_VERT, &vertical, TRUE);
-        SetScrollInfo(Window(), SB_HORZ, &horizontal, TRUE);
+        SetOwnBar(SB_VERT, vertical);
+        SetOwnBar(SB_HORZ, horizontal);
     }
     m_updatingBars = false;
+}
+
+void TouchListWindow::SetOwnBar(int bar, const SCROLLINFO& info) {
+    // Drawing the window's own bar costs more than drawing a page of the list, and over a long list
+    // a row's scroll seldom moves the thumb: a new position alone redraws the bar only when its
+    // thumb moved.
+    SCROLLINFO old{sizeof(old), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    const bool known = GetScrollInfo(Window(), bar, &old) != FALSE;
+    const bool sameRange = known && old.nMin == info.nMin && old.nMax == info.nMax && old.nPage == info.nPage;
+    const LONG object = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
+    SCROLLBARINFO before{};
+    before.cbSize = sizeof(before);
+    if (!sameRange || !GetScrollBarInfo(Window(), object, &before)) {
+        SetScrollInfo(Window(), bar, &info, TRUE);
+        return;
+    }
+    SetScrollInfo(Window(), bar, &info, FALSE);
+    SCROLLBARINFO after{};
+    after.cbSize = sizeof(after);
+    if (!GetScrollBarInfo(Window(), object, &after) || after.xyThumbTop != before.xyThumbTop ||
+        after.xyThumbBottom != before.xyThumbBottom) {
+        SCROLLINFO position{sizeof(position), SIF_POS, 0, 0, 0, info.nPos, 0};
+        SetScrollInfo(Window(), bar, &position, TRUE);
+    }
 }
 
 void TouchListWindow::PlaceSkinnedBars() {

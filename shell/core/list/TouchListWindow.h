@@ -104,6 +104,7 @@ class TouchListWindow final : public TouchScrollWindow {
     void MakeSkinnedBars();
     void DestroySkinnedBars();
     void UpdateBars();
+    void SetOwnBar(int bar, const SCROLLINFO& info);
     void ShowBars(bool show);
     void PlaceSkinnedBars();
     void OnBarTimer();

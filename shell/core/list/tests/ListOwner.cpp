@@ -161,6 +161,8 @@ std::wstring RowTimeText(int index) {
 
 ListOwner::ListOwner(int rows, DWORD listStyle, touch_testing::ManualClock* clock, RECT frame)
     : m_rows(rows), m_clock(clock) {
+    m_names.reserve(static_cast<size_t>(std::max(rows, 0)));
+    for (int row = 0; row < rows; ++row) m_names.push_back(RowName(row, rows));
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = Procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -259,7 +261,7 @@ int ListOwner::ApplyFilter(const wchar_t* text) {
     if (!m_filtered) return m_rows;
     int at = 0;
     for (int row = 0; row < m_rows; ++row)
-        if (ContainsIgnoringCase(RowName(row, m_rows), m_filter, &at)) m_matches.push_back(row);
+        if (ContainsIgnoringCase(m_names[static_cast<size_t>(row)], m_filter, &at)) m_matches.push_back(row);
     return static_cast<int>(m_matches.size());
 }
 
@@ -269,7 +271,7 @@ void ListOwner::FillItem(TouchListItemInfo& info) {
     if (item.iSubItem == 0) requestedItems.push_back(item.iItem);
     if (item.mask & LVIF_TEXT) {
         std::wstring text;
-        if (item.iSubItem == 0) text = RowName(row, m_rows);
+        if (item.iSubItem == 0) text = m_names[static_cast<size_t>(row)];
         else if (item.iSubItem == 1) text = RowSizeText(row);
         else if (item.iSubItem == 2) text = RowTimeText(row);
         lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
@@ -339,8 +341,7 @@ LRESULT ListOwner::OnNotify(NMHDR* header) {
 uint32_t ListOwner::LabelType() { return shell::kLabelLetters; }
 
 const void* ListOwner::Label(int index, uint32_t) {
-    m_label = RowName(RowOf(index), m_rows);
-    return m_label.c_str();
+    return m_names[static_cast<size_t>(RowOf(index))].c_str();
 }
 
 bool ListOwner::Range(uint32_t, int* first, int* last) {

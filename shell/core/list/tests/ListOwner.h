@@ -87,7 +87,7 @@ class ListOwner final : public shell::IndexLabelSource {
     bool m_filtered = false;
     std::vector<int> m_matches;
     std::wstring m_filter;
-    std::wstring m_label;
+    std::vector<std::wstring> m_names; // RowName of each row, made once: a list view keeps its names
     HIMAGELIST m_small = nullptr;
     HIMAGELIST m_large = nullptr;
     std::vector<HBITMAP> m_pictures;
