@@ -23,3 +23,5 @@ fi
 
 # Sources that Debian ships only as Linux builds, fetched once and cross-built by the build.
 "$here/../third_party/mbedtls/fetch-source.sh"
+# The FTP peer that cannot be installed beside vsftpd.
+"$here/../ext/ftp/tests/peer/fetch-pure-ftpd.sh"

@@ -5,7 +5,7 @@
 // Options: --user NAME, --password TEXT (or the environment variable FTPDRV_PASSWORD), --tls none|auto|
 // required, --secure-data, --active, --codepage N, --trust SHA256HEX, --reply-timeout MS,
 // --transfer-timeout MS, --log (the connection log on stderr at the end).
-// Commands: ls DIR | get REMOTE LOCAL | put LOCAL REMOTE | mkdir PARENT NAME | rm PATH |
+// Commands: ls DIR | get REMOTE LOCAL | head REMOTE COUNT | put LOCAL REMOTE | mkdir PARENT NAME | rm PATH |
 //           mv DIR OLD NEW | size PATH | cd PATH | features
 // ftpdrv trust-root CERT.der adds a certificate to the current user's trusted roots and exits.
 // Exit code 0 on success, 1 on a failed command (a message on stderr), 2 on bad usage.
@@ -108,6 +108,7 @@ class Driver {
         auto need = [&](size_t n) { return args.size() == n + 1; };
         if (verb == L"ls" && need(1)) return List(args[1].c_str());
         if (verb == L"get" && need(2)) return Get(args[1].c_str(), args[2].c_str());
+        if (verb == L"head" && need(2)) return Head(args[1].c_str(), _wtoi(args[2].c_str()));
         if (verb == L"put" && need(2)) return Put(args[1].c_str(), args[2].c_str());
         if (verb == L"mkdir" && need(2)) return m_client.MakeDirectory(args[1].c_str(), args[2].c_str());
         if (verb == L"rm" && need(1)) return m_client.DeleteItem(args[1].c_str());
@@ -176,6 +177,19 @@ class Driver {
         if (failure == kFtpOk) failure = status;
         if (failure != kFtpOk) DeleteFileW(local);
         return failure;
+    }
+
+    // Reads the first `count` bytes of a file, prints how many arrived and closes the transfer early.
+    FtpResult Head(const wchar_t* remote, int count) {
+        std::unique_ptr<FtpTransferStream> stream;
+        const FtpResult status = m_client.OpenTransfer(remote, false, 0, &stream);
+        if (status != kFtpOk) return status;
+        std::vector<char> buffer(count > 0 ? static_cast<size_t>(count) : 1);
+        const size_t got = stream->Read(buffer.data(), buffer.size());
+        printf("%zu\n", got);
+        const FtpResult failure = stream->Status();
+        const FtpResult closed = m_client.CloseTransfer(std::move(stream));
+        return failure != kFtpOk ? failure : closed;
     }
 
     FtpResult Put(const wchar_t* local, const wchar_t* remote) {
