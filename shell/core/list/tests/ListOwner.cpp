@@ -292,7 +292,12 @@ LRESULT ListOwner::OnNotify(NMHDR* header) {
         FillItem(*reinterpret_cast<TouchListItemInfo*>(header));
         return 0;
     }
-    if (code == kNotifyItemFill) return 0;
+    if (code == kNotifyItemFill) {
+        auto* fill = reinterpret_cast<TouchListItemFill*>(header);
+        const auto wanted = fills.find(fill->item);
+        if (wanted != fills.end()) fill->fill = wanted->second;
+        return 0;
+    }
     Note note;
     note.code = code;
     switch (code) {

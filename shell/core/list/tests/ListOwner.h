@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ class ListOwner final : public shell::IndexLabelSource {
     bool refuseSelection = false;
     bool thumbnails = false;
     std::function<void()> onCue;
+    std::map<int, COLORREF> fills; // kNotifyItemFill: the fill the owner wants for an item
 
     // ---- IndexLabelSource: letters of the names
     uint32_t LabelType() override;

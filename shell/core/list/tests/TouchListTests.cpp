@@ -9,6 +9,8 @@
 #include "ListOwner.h"
 #include "Screenshot.h"
 #include "list/SkinColours.h"
+#include "list/SkinText.h"
+#include "scrollbar/BarProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,76 @@ TEST_F(TouchListTest, HeaderTapReportsTheColumnAndADragOnItsEdgeResizesIt) {
     EXPECT_EQ(m_owner->NotesOf(kNotifyColumnClick).size(), 1u);
 }
 
+TEST_F(TouchListTest, WithTapOnlySelectingADoubleTapOpens) {
+    Make(100, kViewDetails, kListTapOnlySelects);
+    const POINT point = Centre(4);
+    Post({{WM_LBUTTONDOWN, point, 1000}, {WM_LBUTTONUP, point, 1050}});
+    Settle(); // the wait for a second press ends after 200 ms of real time
+    EXPECT_EQ(Anchor(), 4);
+    EXPECT_TRUE(m_owner->NotesOf(kNotifyTap).empty());
+    Post({{WM_LBUTTONDOWN, point, 2000}, {WM_LBUTTONUP, point, 2050}, {WM_LBUTTONDOWN, point, 2100},
+          {WM_LBUTTONUP, point, 2150}});
+    Settle();
+    const std::vector<Note> opens = m_owner->NotesOf(kNotifyOpen);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].item, 4);
+}
+
+TEST_F(TouchListTest, SidewaysDragFromAnItemSelectsARange) {
+    Make(100, kViewDetails, kListDragSelects | kListNoContextMenu);
+    const POINT from = Centre(2), to = Centre(5);
+    Post({{WM_LBUTTONDOWN, from, 1000},
+          {WM_MOUSEMOVE, {from.x + 20, from.y}, 1050}, // sideways: a range, not a scroll
+          {WM_MOUSEMOVE, {from.x + 20, to.y}, 1100},
+          {WM_LBUTTONUP, {from.x + 20, to.y}, 1150}});
+    Settle();
+    int end = -1;
+    EXPECT_EQ(Send(kMsgSelectionRange, reinterpret_cast<WPARAM>(&end)), 2);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(Send(LVM_GETSELECTEDCOUNT), 4);
+    EXPECT_EQ(Origin().y, 0);
+    const std::vector<Note> ranges = m_owner->NotesOf(kNotifyRangeDragged);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].item, 5);
+    EXPECT_EQ(ranges[0].lParam, 2);
+}
+
+TEST_F(TouchListTest, BarCommandsScrollAndAskTheOwnerForPositions) {
+    Make(1000);
+    const RECT cell = ItemRect(0);
+    const int rowHeight = cell.bottom - cell.top;
+    BarRecord record{0, 0};
+    auto command = [&](int32_t first, int32_t second, LPARAM bits) {
+        record = {first, second};
+        Send(kMsgBarCommand, reinterpret_cast<WPARAM>(&record), bits);
+        return Origin().y;
+    };
+    EXPECT_EQ(command(300, 0, kRegionItem), 300 * rowHeight);
+    const int end = command(0, 0, kRegionAfter);
+    EXPECT_GT(end, 900 * rowHeight);
+    EXPECT_EQ(command(0, 0, kRegionBefore), 0);
+    // A percentage: the owner says which item lies there (half of 999 is item 499).
+    EXPECT_EQ(command(0, 50, kRegionPercent | kLabelSize), 499 * rowHeight);
+    const std::vector<Note> queries = m_owner->NotesOf(kNotifyPositionQuery);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].item, 50);
+    EXPECT_EQ(command(0, 0, kBarTouchEnded), 499 * rowHeight);
+    // Without skinned bars there is no strip to give a source to.
+    EXPECT_EQ(Send(kMsgSetIndexSource, 0, 0), 0);
+}
+
+TEST_F(TouchListTest, AutoHiddenBarsGoWhenTheTimerFiresAndComeBackWithScrolling) {
+    Make(1000, kViewDetails, kListAutoHideBars);
+    ASSERT_TRUE(GetWindowLongW(List(), GWL_STYLE) & WS_VSCROLL);
+    Send(WM_TIMER, kBarHideTimer);
+    EXPECT_FALSE(GetWindowLongW(List(), GWL_STYLE) & WS_VSCROLL);
+    const POINT s = SwipeStart();
+    Post({{WM_LBUTTONDOWN, s, 1000}, {WM_MOUSEMOVE, {s.x, s.y - 20}, 1100}, {WM_MOUSEMOVE, {s.x, s.y - 40}, 1200},
+          {WM_LBUTTONUP, {s.x, s.y - 40}, 1700}});
+    Settle();
+    EXPECT_TRUE(GetWindowLongW(List(), GWL_STYLE) & WS_VSCROLL);
+}
+
 // ---- Pixels
 
 TEST_F(TouchListTest, SelectionStripesAndCheckBoxesUseTheSkinColours) {
@@ -330,11 +402,29 @@ TEST_F(TouchListTest, SelectionStripesAndCheckBoxesUseTheSkinColours) {
 
 TEST_F(TouchListTest, OwnerFillReplacesTheItemsColour) {
     Make(30, kViewDetails | kStyleOwnerFill);
-    // The owner of this test answers no fill: the control's own colour stays.
     SetColour(listslot::kBackground, RGB(240, 240, 200));
+    m_owner->fills[2] = RGB(200, 0, 100);
+    InvalidateRect(List(), nullptr, FALSE);
     UpdateWindow(List());
-    const RECT cell = ItemRect(1);
-    EXPECT_EQ(ScreenPixel({(cell.left + cell.right) / 2, cell.top + 1}), Pixel(RGB(240, 240, 200)));
+    auto top = [&](int item) {
+        const RECT cell = ItemRect(item);
+        return ScreenPixel({(cell.left + cell.right) / 2, cell.top + 1});
+    };
+    EXPECT_EQ(top(1), Pixel(RGB(240, 240, 200))); // left alone: the control's own colour
+    EXPECT_EQ(top(2), Pixel(RGB(200, 0, 100)));
+}
+
+TEST_F(TouchListTest, SkinFileSetsTheSlotsItNames) {
+    Make(30);
+    SkinText skin("[ListControl]\nBackground=#102030\nText=rgb(1-2-3)\nNoSuchKey=#FFFFFF\nStrippedRow=bad\n");
+    const COLORREF striped = static_cast<COLORREF>(Send(kMsgGetSkinColour, listslot::kStripedRow));
+    EXPECT_EQ(Send(kMsgApplySkin, reinterpret_cast<WPARAM>(static_cast<TouchListSkin*>(&skin))), 1);
+    EXPECT_EQ(static_cast<COLORREF>(Send(kMsgGetSkinColour, listslot::kBackground)), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(static_cast<COLORREF>(Send(kMsgGetSkinColour, listslot::kText)), RGB(1, 2, 3));
+    EXPECT_EQ(static_cast<COLORREF>(Send(kMsgGetSkinColour, listslot::kStripedRow)), striped);
+    UpdateWindow(List());
+    const RECT view = View();
+    EXPECT_EQ(ScreenPixel({view.right - 2, view.bottom - 2}), Pixel(RGB(0x10, 0x20, 0x30)));
 }
 
 TEST_F(TouchListTest, FilterHighlightsTheMatchAndShowsWhenNothingMatches) {
