@@ -68,12 +68,18 @@ void TouchListWindow::SetOwnBar(int bar, const SCROLLINFO& info) {
     // thumb moved.
     SCROLLINFO old{sizeof(old), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
     const bool known = GetScrollInfo(Window(), bar, &old) != FALSE;
-    const bool sameRange = known && old.nMin == info.nMin && old.nMax == info.nMax && old.nPage == info.nPage;
+    // A hidden bar (auto-hidden, or not needed so far) is set in full: that shows it when needed.
+    const DWORD shown = static_cast<DWORD>(GetWindowLongW(Window(), GWL_STYLE)) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL);
+    const bool sameRange =
+        shown && known && old.nMin == info.nMin && old.nMax == info.nMax && old.nPage == info.nPage;
     const LONG object = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
     SCROLLBARINFO before{};
     before.cbSize = sizeof(before);
     if (!sameRange || !GetScrollBarInfo(Window(), object, &before)) {
         SetScrollInfo(Window(), bar, &info, TRUE);
+        // An unchanged range does not bring back a bar that was hidden on purpose.
+        const bool needed = info.nMax - info.nMin + 1 > static_cast<int>(info.nPage);
+        if (!shown && needed) ShowScrollBar(Window(), bar, TRUE);
         return;
     }
     SetScrollInfo(Window(), bar, &info, FALSE);

@@ -359,9 +359,10 @@ TEST_F(TouchListTest, AutoHiddenBarsGoWhenTheTimerFiresAndComeBackWithScrolling)
     Send(WM_TIMER, kBarHideTimer);
     EXPECT_FALSE(GetWindowLongW(List(), GWL_STYLE) & WS_VSCROLL);
     const POINT s = SwipeStart();
-    Post({{WM_LBUTTONDOWN, s, 1000}, {WM_MOUSEMOVE, {s.x, s.y - 20}, 1100}, {WM_MOUSEMOVE, {s.x, s.y - 40}, 1200},
-          {WM_LBUTTONUP, {s.x, s.y - 40}, 1700}});
+    Post({{WM_LBUTTONDOWN, s, 1000}, {WM_MOUSEMOVE, {s.x, s.y - 30}, 1100}, {WM_MOUSEMOVE, {s.x, s.y - 60}, 1200},
+          {WM_LBUTTONUP, {s.x, s.y - 60}, 1700}});
     Settle();
+    EXPECT_EQ(m_owner->scrollKinds, (std::vector<int>{1, 3}));
     EXPECT_TRUE(GetWindowLongW(List(), GWL_STYLE) & WS_VSCROLL);
 }
 
