@@ -87,17 +87,24 @@ void InternetSession::SetCallback(ConnectionCallback callback, void* userData) {
 }
 
 bool InternetSession::Connect(bool callbackAllowed) {
-    ConnectionGuard guard;
+    // The shared connection is looked at and changed under the lock; dialling (up to the time-out)
+    // and the caller's callbacks happen outside it, so that one thread dialling never stalls another.
     GUID network{};
     if (FAILED(platform::MapUrlToNetwork(kProbeUrl, &network))) return false;
-    if (g_connection.handle) {
-        DWORD status = 0;
-        if (!IsEqualGUID(g_connection.network, network) ||
-            FAILED(platform::ConnectionStatus(g_connection.handle, &status)) || status != platform::kConnectionConnected)
-            DropConnection();
+    HANDLE connection = nullptr;
+    {
+        ConnectionGuard guard;
+        if (g_connection.handle) {
+            DWORD status = 0;
+            if (!IsEqualGUID(g_connection.network, network) ||
+                FAILED(platform::ConnectionStatus(g_connection.handle, &status)) ||
+                status != platform::kConnectionConnected)
+                DropConnection();
+        }
+        connection = g_connection.handle;
     }
     ConnectionCallback callback = callbackAllowed ? m_callback : nullptr;
-    const bool existed = g_connection.handle != nullptr;
+    const bool existed = connection != nullptr;
     if (!existed) {
         if (callback && !callback(kAskDial, nullptr, m_userData)) return false;
         DWORD status = 0;
@@ -109,12 +116,24 @@ bool InternetSession::Connect(bool callbackAllowed) {
             SetLastError(ERROR_NETWORK_UNREACHABLE);
             return false;
         }
-        g_connection.handle = handle;
-        g_connection.network = network;
+        ConnectionGuard guard;
+        if (g_connection.handle && IsEqualGUID(g_connection.network, network)) {
+            // Another thread connected meanwhile: share its connection.
+            platform::ReleaseConnection(handle);
+        } else {
+            DropConnection();
+            g_connection.handle = handle;
+            g_connection.network = network;
+        }
+        connection = g_connection.handle;
     }
     if (!m_session) {
         std::wstring proxy;
-        const bool viaProxy = platform::ConnectionProxy(g_connection.handle, &proxy);
+        bool viaProxy;
+        {
+            ConnectionGuard guard;
+            viaProxy = g_connection.handle && platform::ConnectionProxy(g_connection.handle, &proxy);
+        }
         m_session.Reset(InternetOpenW(m_userAgent.c_str(),
                                       viaProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
                                       viaProxy ? proxy.c_str() : nullptr, nullptr, 0));
@@ -130,7 +149,9 @@ bool InternetSession::Connect(bool callbackAllowed) {
                              (!existed && !callback(kNewConnection, description.c_str(), m_userData));
         if (refused) {
             Close();
-            DropConnection();
+            ConnectionGuard guard;
+            // Only the connection this call saw: another thread may already use a newer one.
+            if (g_connection.handle == connection) DropConnection();
             return false;
         }
     }

@@ -14,7 +14,8 @@ HINSTANCE g_resources = nullptr;
 // process ends, from inside DllMain.
 HMODULE g_loaded = nullptr;
 LANGID g_language = 1033;
-wchar_t g_shared[255];
+// One buffer per thread: a loader thread and the user-interface thread never overwrite each other's text.
+thread_local wchar_t g_shared[255];
 
 std::wstring LanguageFile(HINSTANCE own, const wchar_t* modulePath, LANGID language) {
     std::wstring file;

@@ -26,7 +26,8 @@ LANGID LanguageId();
 // Loads string `id` from the resource module into `buffer` of `size` characters: empty when the
 // string is missing, cut to size - 1 characters and always terminated. Returns the buffer.
 wchar_t* LoadStr(UINT id, wchar_t* buffer, int size);
-// The same into one 255-character buffer of the module; each call overwrites the previous text.
+// The same into a 255-character buffer of the calling thread; each call on a thread overwrites that
+// thread's previous text, never another thread's.
 const wchar_t* LoadStrShared(UINT id);
 
 // Loads string `id` from the own instance (texts that are never translated).

@@ -59,31 +59,43 @@ void WorkerThread::Run() {
         const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 1000);
         if (StopRequested() || woke == WAIT_OBJECT_0) break;
         if (woke != WAIT_OBJECT_0 + 1) continue;
-        EnterCriticalSection(&m_lock);
-        const WPARAM a = m_a;
-        const LPARAM b = m_b, c = m_c;
-        // Busy before the stop flag is looked at again: a Stop that comes now waits for the event,
-        // one that came before finds the flag and the event never starts.
-        ResetEvent(m_doneEvent.Get());
-        SetState(kRunningEvent);
-        LeaveCriticalSection(&m_lock);
-        if (StopRequested()) {
+        // Everything posted so far, one event at a time.
+        for (;;) {
+            EnterCriticalSection(&m_lock);
+            if (m_events.empty()) {
+                LeaveCriticalSection(&m_lock);
+                break;
+            }
+            const Event event = m_events.front();
+            m_events.pop_front();
+            // Busy before the stop flag is looked at again: a Stop that comes now waits for the
+            // event, one that came before finds the flag and the event never starts.
+            ResetEvent(m_doneEvent.Get());
+            SetState(kRunningEvent);
+            LeaveCriticalSection(&m_lock);
+            if (StopRequested()) {
+                SetEvent(m_doneEvent.Get());
+                return;
+            }
+            const int answer = OnEvent(event.a, event.b, event.c);
             SetEvent(m_doneEvent.Get());
-            break;
+            if (answer != 0 || StopRequested()) return;
         }
-        const int answer = OnEvent(a, b, c);
-        SetEvent(m_doneEvent.Get());
-        if (answer != 0 || StopRequested()) break;
     }
 }
 
 void WorkerThread::Post(WPARAM a, LPARAM b, LPARAM c) {
     EnterCriticalSection(&m_lock);
-    m_a = a;
-    m_b = b;
-    m_c = c;
+    m_events.push_back({a, b, c});
     LeaveCriticalSection(&m_lock);
     SetEvent(m_wakeEvent.Get());
+}
+
+size_t WorkerThread::Pending() {
+    EnterCriticalSection(&m_lock);
+    const size_t pending = m_events.size();
+    LeaveCriticalSection(&m_lock);
+    return pending;
 }
 
 bool WorkerThread::Stop(DWORD waitMs) {

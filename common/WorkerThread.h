@@ -1,6 +1,7 @@
 // A worker thread that waits for events posted to it and handles them one at a time. It is stopped
 // by a flag and an event and waited for; it is terminated only as the last resort of Close.
-// The event parameters are guarded by a critical section; the state word is read by both threads.
+// Posted events wait in a queue guarded by a critical section, and are handled in the order they
+// were posted; the state word is read by both threads.
 // A derived class calls Close in its own destructor: the thread must not run its handlers while the
 // derived part is being destroyed.
 #pragma once
@@ -8,6 +9,8 @@
 #include "handles/UniqueHandle.h"
 
 #include <windows.h>
+
+#include <deque>
 
 namespace common {
 
@@ -27,8 +30,10 @@ public:
     // InitInstance, Run and ExitInstance; otherwise procedure(argument).
     bool Start(int priority, LPTHREAD_START_ROUTINE procedure = nullptr, void* argument = nullptr,
                DWORD stackFlags = 0);
-    // Hands an event to the thread.
+    // Hands an event to the thread; events posted while it is busy wait their turn, none is lost.
     void Post(WPARAM a, LPARAM b, LPARAM c);
+    // Events posted and not yet taken by the thread.
+    size_t Pending();
     // Asks the thread to stop and waits up to `waitMs` (in 100 ms steps) for a running event to end.
     // True when the thread is no longer inside an event.
     bool Stop(DWORD waitMs);
@@ -60,8 +65,11 @@ private:
     platform::UniqueKernelHandle m_doneEvent;
     platform::UniqueKernelHandle m_stopEvent;
     CRITICAL_SECTION m_lock;
-    WPARAM m_a = 0;
-    LPARAM m_b = 0, m_c = 0;
+    struct Event {
+        WPARAM a;
+        LPARAM b, c;
+    };
+    std::deque<Event> m_events;
 };
 
 } // namespace common

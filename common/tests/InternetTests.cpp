@@ -117,4 +117,35 @@ TEST(InternetSession, ACallbackCanRefuseToDial) {
     EXPECT_NE(request, nullptr);
 }
 
+// While one session's callback runs (a question to the user may take long), another thread's
+// session still connects: the shared connection's lock is not held across callbacks or dialling.
+int g_otherConnected = -1;
+int ConnectAnotherWhileAsked(common::ConnectionEvent event, const wchar_t*, void*) {
+    if (event != common::kAskDial) return 1;
+    HANDLE other = CreateThread(nullptr, 0, [](void*) -> DWORD {
+        common::InternetSession session;
+        g_otherConnected = session.Connect(false) ? 1 : 0;
+        return 0;
+    }, nullptr, 0, nullptr);
+    const DWORD waited = WaitForSingleObject(other, 5000);
+    CloseHandle(other);
+    if (waited != WAIT_OBJECT_0) g_otherConnected = -2; // blocked behind this callback
+    return 1;
+}
+
+TEST(InternetSession, AnotherThreadConnectsWhileACallbackRuns) {
+    testing_support::TestRegistry registry;
+    registry.SetDword(L"System\\State\\Connections", L"Count", 0);
+    {
+        common::InternetSession probe; // drops any kept connection
+        EXPECT_FALSE(probe.Connect(false));
+    }
+    registry.SetDword(L"System\\State\\Connections", L"Count", 1);
+    common::InternetSession session;
+    session.SetCallback(ConnectAnotherWhileAsked, nullptr);
+    g_otherConnected = -1;
+    EXPECT_TRUE(session.Connect(true));
+    EXPECT_EQ(g_otherConnected, 1);
+}
+
 } // namespace

@@ -143,6 +143,24 @@ TEST(WorkerThread, HandlesPostedEventsAndStopsWhenAsked) {
     EXPECT_EQ(code, 0u) << "not terminated";
 }
 
+TEST(WorkerThread, EventsPostedWhileItIsBusyAreHandledInTurn) {
+    Counter worker;
+    ASSERT_TRUE(worker.Start(251));
+    worker.block = true;
+    worker.Post(1, 0, 0);
+    for (int i = 0; i < 200 && worker.CurrentState() != common::WorkerThread::kRunningEvent; ++i) Sleep(10);
+    // Three more while the first runs: a single slot would keep only the last.
+    worker.Post(10, 0, 0);
+    worker.Post(20, 0, 0);
+    worker.Post(30, 0, 0);
+    EXPECT_EQ(worker.Pending(), 3u);
+    worker.block = false;
+    for (int i = 0; i < 300 && worker.handled < 4; ++i) Sleep(10);
+    EXPECT_EQ(worker.handled, 4);
+    EXPECT_EQ(worker.last, 30) << "in the order they were posted";
+    EXPECT_EQ(worker.Pending(), 0u);
+}
+
 TEST(WorkerThread, StopWaitsForTheRunningEventAndANonZeroAnswerEndsTheThread) {
     Counter worker;
     ASSERT_TRUE(worker.Start(251));

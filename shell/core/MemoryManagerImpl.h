@@ -4,6 +4,8 @@
 
 #include "vshell/Memory.h"
 
+#include <atomic>
+
 class PrivateHeap;
 
 namespace shell {
@@ -41,7 +43,8 @@ private:
     void* Finish(void* base, Method method, size_t total);
     void* ResizeInHeap(void* block, size_t bytes);
 
-    int64_t m_total = 0;
+    // Counted from the list view's loader thread and the window thread at once.
+    std::atomic<int64_t> m_total{0};
     LowMemoryCallback m_callback = nullptr;
     void* m_userData = nullptr;
     PrivateHeap* m_heap;

@@ -15,9 +15,15 @@ PrivateHeap::~PrivateHeap() {
 
 bool PrivateHeap::Create(size_t initialBytes, size_t maximumBytes) {
     if (m_heap) return true;
-    m_heap = HeapCreate(0, initialBytes, maximumBytes);
-    m_ownsHeap = m_heap != nullptr;
-    return m_heap != nullptr;
+    HANDLE made = HeapCreate(0, initialBytes, maximumBytes);
+    if (!made) return false;
+    // Two threads may get here at once: the first heap stored wins, the other is given back.
+    if (InterlockedCompareExchangePointer(const_cast<PVOID volatile*>(&m_heap), made, nullptr) != nullptr) {
+        HeapDestroy(made);
+        return true;
+    }
+    m_ownsHeap = TRUE;
+    return true;
 }
 
 bool PrivateHeap::EnsureHeap() { return m_heap || Create(kDefaultInitialBytes, 0); }
@@ -31,7 +37,7 @@ void* PrivateHeap::Alloc(size_t bytes) {
     if (!EnsureHeap()) return nullptr;
     void* block = HeapAlloc(m_heap, 0, bytes);
     if (!block && OnExhausted(m_heap, bytes, 1)) block = HeapAlloc(m_heap, 0, bytes);
-    if (block) m_bytes += SizeOf(block);
+    if (block) AddBytes(static_cast<int64_t>(SizeOf(block)));
     return block;
 }
 
@@ -42,12 +48,12 @@ void* PrivateHeap::Realloc(void* block, size_t bytes, bool inPlace) {
     DWORD flags = inPlace ? HEAP_REALLOC_IN_PLACE_ONLY : 0;
     void* moved = HeapReAlloc(m_heap, flags, block, bytes);
     if (!moved && OnExhausted(m_heap, bytes, 1)) moved = HeapReAlloc(m_heap, flags, block, bytes);
-    if (moved) m_bytes = m_bytes - before + SizeOf(moved);
+    if (moved) AddBytes(static_cast<int64_t>(SizeOf(moved)) - static_cast<int64_t>(before));
     return moved;
 }
 
 void PrivateHeap::Free(void* block) {
     if (!block || !m_heap) return;
-    m_bytes -= SizeOf(block);
+    AddBytes(-static_cast<int64_t>(SizeOf(block)));
     HeapFree(m_heap, 0, block);
 }

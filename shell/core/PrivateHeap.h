@@ -1,5 +1,6 @@
 // A private heap (the list view's image cache, the transfer engine's run) with a hook that lets its
-// owner free memory and retry when the heap is exhausted. Used from one thread at a time.
+// owner free memory and retry when the heap is exhausted. Safe to use from several threads (the list
+// view's loader makes thumbnails in it while the window thread frees them).
 #pragma once
 
 #include "vshell/Types.h"
@@ -22,7 +23,7 @@ public:
     // With inPlace the block is never moved (null when it cannot grow where it is).
     void* Realloc(void* block, size_t bytes, bool inPlace = false);
     void Free(void* block);
-    size_t BytesAllocated() const { return m_bytes; }
+    size_t BytesAllocated() const { return static_cast<size_t>(InterlockedCompareExchange64(const_cast<volatile LONG64*>(&m_bytes), 0, 0)); }
     HANDLE Handle() const { return m_heap; }
 
 protected:
@@ -32,7 +33,9 @@ private:
     bool EnsureHeap();
     size_t SizeOf(void* block) const;
 
-    HANDLE m_heap = nullptr;
+    void AddBytes(int64_t delta) { InterlockedExchangeAdd64(&m_bytes, delta); }
+
+    HANDLE volatile m_heap = nullptr;
     BOOL m_ownsHeap = FALSE;
-    size_t m_bytes = 0;
+    volatile LONG64 m_bytes = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <stdint.h>
 #include <string.h>
 #include <vector>
@@ -61,6 +63,31 @@ TEST(MemoryManager, RequestsThatCannotCarryAHeaderFailWithoutAllocating) {
     EXPECT_EQ(manager.Realloc(block, SIZE_MAX), nullptr);
     manager.Free(block);
     EXPECT_EQ(manager.TotalBytes(), 0);
+}
+
+TEST(MemoryManager, TwoThreadsCountTheirBlocksWithoutLosingAny) {
+    // The list view's loader allocates thumbnails while the window thread frees others: the totals
+    // and the private heap's first creation must hold under both.
+    for (bool withHeap : {false, true}) {
+        SCOPED_TRACE(withHeap ? "private heap" : "runtime heap");
+        PrivateHeap* heap = withHeap ? new PrivateHeap() : nullptr;
+        StandardMemoryManager manager(heap);
+        auto work = [&manager] {
+            for (int i = 0; i < 20000; ++i) {
+                void* block = manager.Alloc(static_cast<size_t>(16 + i % 512));
+                ASSERT_NE(block, nullptr);
+                manager.Free(block);
+            }
+        };
+        std::thread one(work), two(work);
+        one.join();
+        two.join();
+        EXPECT_EQ(manager.TotalBytes(), 0);
+        if (heap) {
+            EXPECT_EQ(heap->BytesAllocated(), 0u);
+            heap->Destroy();
+        }
+    }
 }
 
 TEST(MemoryManager, ReallocOfAVirtualMemoryBlockCopiesOnlyWhatBothBlocksHold) {
