@@ -82,6 +82,16 @@ constexpr int kNotifyPositionQuery = -198;     // TouchListPositionQuery; answer
 constexpr int kNotifyScrolling = -200;         // TouchListScrolling
 constexpr int kNotifyRangeDragged = -201;      // NMLISTVIEW, iItem the end, lParam the anchor
 
+// List-view messages with a meaning of their own here:
+// - LVM_SETCOLUMNW / LVM_GETCOLUMNW: LVCF_FMT carries the sort mark the header draws (HDF_SORTUP,
+//   HDF_SORTDOWN); LVCF_SUBITEM is the column's kind value, kept for the owner.
+// - LVM_SETITEMSTATE with item -1 and LVIS_SELECTED in check mode checks every item: one
+//   kNotifyCheckToggled with iItem -1; the owner's non-zero answer checks them all.
+// - LVM_GETNEXTITEM with LVNI_FOCUSED (from -1): the focused item.
+// - LVM_SETIMAGELIST: LVSIL_SMALL for details and small icons, LVSIL_NORMAL for the others.
+// The two-line tiles ask kNotifyGetItem for columns 1 and up (column 1 when there are no columns)
+// and show them on the details line.
+
 // The check state bit of TouchListItemInfo (item.state / item.stateMask) and of kNotifyCheckToggled.
 constexpr UINT kCheckedState = 0x100;
 
