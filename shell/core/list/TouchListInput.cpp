@@ -44,7 +44,6 @@ uint32_t TouchListWindow::OnGesture(GestureEvent& event) {
     const POINT point = event.current;
     switch (event.flags & kGestureBits) {
     case kGestureTap:
-    case kGestureLongPress:
         OnTap(point);
         break;
     case kGestureDoubleTap: {
@@ -53,6 +52,7 @@ uint32_t TouchListWindow::OnGesture(GestureEvent& event) {
         if (item >= 0 && SelectItem(item)) NotifyItem(kNotifyOpen, item, point);
         break;
     }
+    case kGestureLongPress: // held without the platform's recogniser seeing a hold (it moved a little)
     case kGestureTapAndHold: {
         if (ExtendedStyle() & kListNoContextMenu) break;
         const int item = ItemAt(m_layout, point, ScrollPos());

@@ -201,6 +201,30 @@ TEST_F(TouchListTest, HoldAsksForTheContextMenuInScreenCoordinates) {
     EXPECT_TRUE(m_owner->NotesOf(kNotifyTap).empty());
 }
 
+TEST_F(TouchListTest, LongPressThatMovedALittleAlsoAsksForTheContextMenu) {
+    Make(100);
+    // Far enough to end the platform's hold, not far enough to start a swipe.
+    HDC screen = GetDC(nullptr);
+    const int step = 5 * std::max(1, GetDeviceCaps(screen, LOGPIXELSY) / 96) + 1;
+    ReleaseDC(nullptr, screen);
+    if (step > 10 * GetSystemMetrics(SM_CXBORDER)) GTEST_SKIP() << "no such move at this density";
+    const POINT point = Centre(6);
+    Post({{WM_LBUTTONDOWN, point, 1000},
+          {WM_MOUSEMOVE, {point.x + step, point.y}, 1100},
+          {WM_LBUTTONUP, {point.x + step, point.y}, 1450}});
+    Settle();
+    const std::vector<Note> menus = m_owner->NotesOf(kNotifyContextMenu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].item, 6);
+    EXPECT_TRUE(m_owner->NotesOf(kNotifyTap).empty());
+    // Released sooner, the same touch is a tap.
+    Post({{WM_LBUTTONDOWN, point, 2000},
+          {WM_MOUSEMOVE, {point.x + step, point.y}, 2050},
+          {WM_LBUTTONUP, {point.x + step, point.y}, 2100}});
+    Settle();
+    EXPECT_EQ(m_owner->NotesOf(kNotifyTap).size(), 1u);
+}
+
 TEST_F(TouchListTest, DragScrollsByTheFingersDistance) {
     Make(1000);
     const POINT s = SwipeStart();
