@@ -245,27 +245,38 @@ TEST_F(TouchListTest, DragScrollsByTheFingersDistance) {
 // move the system makes of that release waits behind the posted messages, at the real cursor's
 // position, where it would pause the fling at once.
 TEST_F(TouchListTest, FlingDeceleratesStopsAndLeavesTheSamePictureAsARepaint) {
-    Make(1000, kViewDetails, kListNoContextMenu);
-    std::vector<int> positions;
-    m_clock.OnGiveWay([&] {
-        const int y = Origin().y;
-        if (positions.empty() || positions.back() != y) positions.push_back(y);
-    });
-    Post(FlingUp(0));
-    Settle();
-    m_clock.OnGiveWay(nullptr);
-    if (positions.back() != Origin().y) positions.push_back(Origin().y); // the last frame yields no more
-    ASSERT_GE(positions.size(), 10u);
-    EXPECT_EQ(positions.back(), 48 + 89); // 120 px/s decays over 861 ms
-    EXPECT_EQ(Origin().y, 137);
-    const size_t n = positions.size();
-    EXPECT_GT(positions[2] - positions[1], 3 * (positions[n - 1] - positions[n - 2]));
-    EXPECT_EQ(m_owner->scrollKinds, (std::vector<int>{1, 3}));
+    // With the window's own bars, with skinned bars beside the view and with skinned bars that lie
+    // over it while they show: the moved bits and the exposed strips must add up to the picture.
+    const DWORD bars[] = {0, kListSkinnedBars, kListSkinnedBars | kListAutoHideBars};
+    DWORD start = 0;
+    for (DWORD bar : bars) {
+        SCOPED_TRACE(testing::Message() << "bars " << bar);
+        Make(1000, kViewDetails, kListNoContextMenu | bar);
+        std::vector<int> positions;
+        m_clock.OnGiveWay([&] {
+            const int y = Origin().y;
+            if (positions.empty() || positions.back() != y) positions.push_back(y);
+        });
+        std::vector<Step> fling = FlingUp(0);
+        for (Step& step : fling) step.tick += start;
+        start += 100000;
+        Post(fling);
+        Settle();
+        m_clock.OnGiveWay(nullptr);
+        ASSERT_FALSE(positions.empty());
+        if (positions.back() != Origin().y) positions.push_back(Origin().y); // the last frame yields no more
+        ASSERT_GE(positions.size(), 10u);
+        EXPECT_EQ(Origin().y, 48 + 89); // 120 px/s decays over 861 ms
+        const size_t n = positions.size();
+        EXPECT_GT(positions[2] - positions[1], 3 * (positions[n - 1] - positions[n - 2]));
+        EXPECT_EQ(m_owner->scrollKinds, (std::vector<int>{1, 3}));
 
-    const std::vector<uint32_t> scrolled = Picture();
-    InvalidateRect(List(), nullptr, FALSE);
-    UpdateWindow(List());
-    EXPECT_TRUE(scrolled == Picture());
+        const std::vector<uint32_t> scrolled = Picture();
+        RedrawWindow(List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(scrolled == Picture());
+        m_owner.reset();
+        Settle();
+    }
 }
 
 TEST_F(TouchListTest, TapDuringAFlingOnlyStopsIt) {
