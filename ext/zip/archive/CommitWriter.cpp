@@ -11,8 +11,24 @@
 namespace zip {
 namespace {
 
-constexpr uint64_t kMaxOffset = 0xFFFFFFFF;
-constexpr uint16_t kZip64ExtraId = 0x0001;
+constexpr uint16_t kZip64ExtraId = zip64extra::kId;
+constexpr uint32_t kMaxExtra = 0xFFFF;
+
+// The extra field without its 64-bit blocks: those are made anew from the table's values.
+std::string WithoutZip64Blocks(const uint8_t* extra, size_t length) {
+    std::string kept;
+    size_t at = 0;
+    while (at + 4 <= length) {
+        const uint16_t size = Get16(extra + at + 2);
+        if (at + 4 + size > length) break;
+        if (Get16(extra + at) != kZip64ExtraId)
+            kept.append(reinterpret_cast<const char*>(extra + at), 4 + size);
+        at += 4 + size;
+    }
+    // Bytes that form no whole block are kept as they were.
+    if (at < length) kept.append(reinterpret_cast<const char*>(extra + at), length - at);
+    return kept;
+}
 
 bool HasExtraBlock(const uint8_t* extra, size_t length, uint16_t id) {
     for (size_t at = 0; at + 4 <= length; at += 4 + Get16(extra + at + 2))
@@ -69,7 +85,7 @@ Status Writer::Progress(size_t i, int base) const {
 
 Status Writer::Offset(uint64_t* offset) const {
     const int64_t position = m_out.Tell();
-    if (position < 0 || uint64_t(position) > kMaxOffset) return kErrFileTooLarge;
+    if (position < 0) return kErrReadFault;
     *offset = static_cast<uint64_t>(position);
     return kOk;
 }
@@ -149,17 +165,17 @@ Status Writer::WriteCentralHeader(size_t i) {
     const ZipEntry& entry = m_table.At(i);
     uint8_t header[central::kSize] = {};
     std::string name;
+    std::string extra; // without 64-bit blocks
     bool utf8 = false;
-    int64_t tailFrom = 0;
-    uint64_t tailLength = 0;
-    uint8_t aes[aesextra::kSize];
-    bool writeAes = false;
+    int64_t commentFrom = 0;
+    uint32_t commentLength = 0;
     if (entry.state & kStateWritten) {
         memcpy(header, entry.pending.get(), sizeof(header));
         name = entry.pendingName;
         if (entry.state & kStateAes) {
+            uint8_t aes[aesextra::kSize];
             aesextra::Write(aes, entry.aesStrength, entry.method);
-            writeAes = true;
+            extra.assign(reinterpret_cast<const char*>(aes), sizeof(aes));
         }
     } else if (entry.state & kStateSynthesized) {
         ZIP_RETURN_IF_FAILED(EncodeName(entry.name, m_settings.codePage, false, &name, &utf8));
@@ -170,12 +186,13 @@ Status Writer::WriteCentralHeader(size_t i) {
         Put32(header + central::kExternalAttributes, 0x10);
     } else {
         ZIP_RETURN_IF_FAILED(
-            ReadAt(*m_source.file, entry.centralOffset, header, sizeof(header), ZIP_E_TRUNCATED));
+            ReadAt(*m_source.file, int64_t(entry.centralOffset), header, sizeof(header), ZIP_E_TRUNCATED));
         if (Get32(header) != central::kSignature) return ZIP_E_STRUCTURE;
         const uint32_t nameLength = Get16(header + central::kNameLength);
-        tailFrom = int64_t(entry.centralOffset) + central::kSize + nameLength;
-        tailLength =
-            uint64_t(Get16(header + central::kExtraLength)) + Get16(header + central::kCommentLength);
+        const uint32_t extraLength = Get16(header + central::kExtraLength);
+        const int64_t nameAt = int64_t(entry.centralOffset) + central::kSize;
+        commentFrom = nameAt + nameLength + extraLength;
+        commentLength = Get16(header + central::kCommentLength);
         if (entry.state & kStateRenamed) {
             ZIP_RETURN_IF_FAILED(
                 EncodeName(entry.name, m_settings.codePage, (entry.flags & kFlagUtf8) != 0, &name, &utf8));
@@ -183,32 +200,76 @@ Status Writer::WriteCentralHeader(size_t i) {
             Put16(header + central::kFlags, (flags & ~kFlagUtf8) | (utf8 ? kFlagUtf8 : 0));
         } else {
             name.resize(nameLength);
-            ZIP_RETURN_IF_FAILED(ReadAt(*m_source.file, entry.centralOffset + central::kSize, name.data(),
-                                        nameLength, ZIP_E_TRUNCATED));
+            ZIP_RETURN_IF_FAILED(ReadAt(*m_source.file, nameAt, name.data(), nameLength, ZIP_E_TRUNCATED));
         }
+        std::vector<uint8_t> stored(extraLength);
+        ZIP_RETURN_IF_FAILED(
+            ReadAt(*m_source.file, nameAt + nameLength, stored.data(), extraLength, ZIP_E_TRUNCATED));
+        extra = WithoutZip64Blocks(stored.data(), stored.size());
     }
+    // Sizes and the offset from the table, 64-bit ones in a block of their own where they need it.
+    uint8_t block[zip64extra::kMaxSize];
+    uint32_t blockLength = 4;
+    const auto field = [&](int at, uint64_t value) {
+        if (value < kAllOnes32) {
+            Put32(header + at, static_cast<uint32_t>(value));
+            return;
+        }
+        Put32(header + at, kAllOnes32);
+        Put64(block + blockLength, value);
+        blockLength += 8;
+    };
+    const bool folder = (entry.state & kStateSynthesized) != 0;
+    field(central::kSize32, folder ? 0 : entry.size);
+    field(central::kPackedSize, folder ? 0 : entry.packedSize);
+    field(central::kLocalOffset, m_offsets[i]);
+    if (blockLength > 4) {
+        Put16(block, kZip64ExtraId);
+        Put16(block + 2, blockLength - 4);
+        extra.append(reinterpret_cast<const char*>(block), blockLength);
+        if (Get16(header + central::kVersionNeeded) < kVersion45) Put16(header + central::kVersionNeeded, kVersion45);
+    }
+    if (extra.size() > kMaxExtra) return ZIP_E_STRUCTURE;
     Put32(header, central::kSignature);
     Put16(header + central::kNameLength, static_cast<uint32_t>(name.size()));
+    Put16(header + central::kExtraLength, static_cast<uint32_t>(extra.size()));
     Put16(header + central::kDiskStart, 0);
-    Put32(header + central::kLocalOffset, static_cast<uint32_t>(m_offsets[i]));
     ZIP_RETURN_IF_FAILED(Put(header, sizeof(header)));
     ZIP_RETURN_IF_FAILED(Put(name.data(), name.size()));
-    if (writeAes) ZIP_RETURN_IF_FAILED(Put(aes, sizeof(aes)));
-    return tailLength ? Copy(tailFrom, tailLength) : kOk;
+    ZIP_RETURN_IF_FAILED(Put(extra.data(), extra.size()));
+    return commentLength ? Copy(commentFrom, commentLength) : kOk;
 }
 
 Status Writer::WriteEndRecord(uint64_t start, uint64_t count) {
     uint64_t end = 0;
     ZIP_RETURN_IF_FAILED(Offset(&end));
-    if (count > kMaxEntries) return kErrFileTooLarge;
+    const uint64_t size = end - start;
+    // 64-bit records only where the 32-bit ones cannot hold the values.
+    if (count >= kAllOnes16 || size >= kAllOnes32 || start >= kAllOnes32) {
+        uint8_t record[zip64end::kSize + zip64locator::kSize] = {};
+        Put32(record, zip64end::kSignature);
+        Put64(record + zip64end::kRecordSize, zip64end::kSize - 12);
+        Put16(record + zip64end::kVersionMadeBy, kVersion45);
+        Put16(record + zip64end::kVersionNeeded, kVersion45);
+        Put64(record + zip64end::kEntriesOnDisk, count);
+        Put64(record + zip64end::kTotalEntries, count);
+        Put64(record + zip64end::kDirectorySize, size);
+        Put64(record + zip64end::kDirectoryOffset, start);
+        uint8_t* locator = record + zip64end::kSize;
+        Put32(locator, zip64locator::kSignature);
+        Put64(locator + zip64locator::kOffset, end);
+        Put32(locator + zip64locator::kDisks, 1);
+        ZIP_RETURN_IF_FAILED(Put(record, sizeof(record)));
+    }
     const std::vector<uint8_t>& comment = *m_settings.comment;
     const uint32_t commentLength = comment.size() > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(comment.size());
     uint8_t record[endrec::kSize] = {};
     Put32(record, endrec::kSignature);
-    Put16(record + endrec::kEntriesOnDisk, static_cast<uint32_t>(count));
-    Put16(record + endrec::kTotalEntries, static_cast<uint32_t>(count));
-    Put32(record + endrec::kDirectorySize, static_cast<uint32_t>(end - start));
-    Put32(record + endrec::kDirectoryOffset, static_cast<uint32_t>(start));
+    const uint32_t count16 = count >= kAllOnes16 ? kAllOnes16 : static_cast<uint32_t>(count);
+    Put16(record + endrec::kEntriesOnDisk, count16);
+    Put16(record + endrec::kTotalEntries, count16);
+    Put32(record + endrec::kDirectorySize, size >= kAllOnes32 ? kAllOnes32 : static_cast<uint32_t>(size));
+    Put32(record + endrec::kDirectoryOffset, start >= kAllOnes32 ? kAllOnes32 : static_cast<uint32_t>(start));
     Put16(record + endrec::kCommentLength, commentLength);
     ZIP_RETURN_IF_FAILED(Put(record, sizeof(record)));
     if (commentLength) ZIP_RETURN_IF_FAILED(Put(comment.data(), commentLength));

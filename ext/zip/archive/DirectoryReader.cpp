@@ -57,21 +57,46 @@ Status ReadExact(ByteStream& in, void* buffer, uint32_t count, Status shortStatu
     return kOk;
 }
 
-void ApplyExtraField(const uint8_t* extra, size_t length, ZipEntry* entry) {
+// The 64-bit values of the fields that hold all ones, in the block's order. A field the block does
+// not give stays as stored: some writers mark nothing and store a size of exactly 0xFFFFFFFF.
+Status ApplyZip64Block(const uint8_t* data, size_t size, uint16_t diskStart, ZipEntry* entry) {
     size_t at = 0;
+    const auto take = [&](uint64_t* field) {
+        if (*field != kAllOnes32) return kOk;
+        if (at + 8 > size) return ZIP_E_STRUCTURE;
+        *field = Get64(data + at);
+        at += 8;
+        return kOk;
+    };
+    ZIP_RETURN_IF_FAILED(take(&entry->size));
+    ZIP_RETURN_IF_FAILED(take(&entry->packedSize));
+    ZIP_RETURN_IF_FAILED(take(&entry->localOffset));
+    if (diskStart == kAllOnes16 && (at + 4 > size || Get32(data + at) != 0)) return ZIP_E_STRUCTURE;
+    // A local header offset that still holds all ones would be taken for "no record".
+    if (entry->localOffset == kNoLocalHeader) return ZIP_E_STRUCTURE;
+    return kOk;
+}
+
+Status ApplyExtraField(const uint8_t* extra, size_t length, uint16_t diskStart, ZipEntry* entry) {
+    size_t at = 0;
+    bool zip64 = false;
     while (at + 4 <= length) {
         const uint16_t id = Get16(extra + at);
         const uint16_t size = Get16(extra + at + 2);
         if (at + 4 + size > length) break;
+        const uint8_t* data = extra + at + 4;
         if (id == aesextra::kId && size == aesextra::kDataSize && entry->method == kMethodAes) {
-            const uint8_t* data = extra + at + 4;
             entry->aesVendor = Get16(data);
             entry->aesStrength = data[4];
             entry->method = Get16(data + 5);
             entry->state |= kStateAes | kStateEncrypted;
+        } else if (id == zip64extra::kId && !zip64) {
+            zip64 = true;
+            ZIP_RETURN_IF_FAILED(ApplyZip64Block(data, size, diskStart, entry));
         }
         at += 4 + size;
     }
+    return kOk;
 }
 
 bool HasLocalHeaderAt(ByteStream& file, int64_t position) {
@@ -80,9 +105,20 @@ bool HasLocalHeaderAt(ByteStream& file, int64_t position) {
            Get32(signature) == local::kSignature;
 }
 
+// Writers without 64-bit records keep only the low 16 bits of a count above 65,535: headers that
+// the count leaves out but the directory's size holds are read too.
+bool MoreHeaders(BufferedStream& in, int64_t directoryEnd) {
+    const int64_t at = in.Tell();
+    if (at + int64_t(central::kSize) > directoryEnd) return false;
+    uint8_t signature[4];
+    const bool more = ReadExact(in, signature, 4, ZIP_E_TRUNCATED) == kOk && Get32(signature) == central::kSignature;
+    in.Seek(at);
+    return more;
+}
+
 // Reads the central header at the stream's position; `out` stays empty for a header that names no
 // entry of its own.
-Status ReadEntry(BufferedStream& in, uint32_t index, uint32_t codePage, std::vector<uint8_t>& scratch,
+Status ReadEntry(BufferedStream& in, uint64_t index, uint32_t codePage, std::vector<uint8_t>& scratch,
                  EntryPtr* out) {
     const int64_t position = in.Tell();
     uint8_t header[central::kSize];
@@ -115,7 +151,7 @@ Status ReadEntry(BufferedStream& in, uint32_t index, uint32_t codePage, std::vec
         const bool storedEmpty = nameLength == 0 || scratch[0] == 0;
         if (folder && !storedEmpty) return kOk;
         wchar_t stand[24];
-        swprintf(stand, 24, L"Stdin%u", index);
+        swprintf(stand, 24, L"Stdin%llu", static_cast<unsigned long long>(index));
         entry->name = stand;
     }
     if (folder) {
@@ -128,7 +164,8 @@ Status ReadEntry(BufferedStream& in, uint32_t index, uint32_t codePage, std::vec
         entry->checkByte = (entry->flags & kFlagDescriptor) ? static_cast<uint8_t>(entry->dosTime >> 8)
                                                             : static_cast<uint8_t>(entry->crc >> 24);
     }
-    ApplyExtraField(scratch.data() + nameLength, extraLength, entry.get());
+    ZIP_RETURN_IF_FAILED(
+        ApplyExtraField(scratch.data() + nameLength, extraLength, Get16(header + central::kDiskStart), entry.get()));
     *out = std::move(entry);
     return kOk;
 }
@@ -142,9 +179,11 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
     EndRecord end;
     ZIP_RETURN_IF_FAILED(FindEndRecord(file, size, &end));
     if (end.disk != 0 || end.directoryDisk != 0) return ZIP_E_STRUCTURE;
-    if (end.directorySize > end.position) return ZIP_E_STRUCTURE;
-    const int64_t start = end.position - end.directorySize;
-    if (start < end.directoryOffset) return ZIP_E_STRUCTURE;
+    if (end.directorySize > uint64_t(end.directoryEnd)) return ZIP_E_STRUCTURE;
+    // The directory ends where the (64-bit) end record starts; the stored offset may not count data
+    // put in front of the archive.
+    const int64_t start = end.directoryEnd - static_cast<int64_t>(end.directorySize);
+    if (uint64_t(start) < end.directoryOffset) return ZIP_E_STRUCTURE;
     facts->comment = std::move(end.comment);
     facts->directoryStart = start;
 
@@ -152,14 +191,16 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
     ZIP_RETURN_IF_FAILED(in.Init());
     in.Seek(start);
     // The count comes from the file: reserve no more than the directory's size can hold.
-    const uint32_t plausible = end.directorySize / central::kSize;
-    const uint32_t expected = end.entriesOnDisk < plausible ? end.entriesOnDisk : plausible;
+    const uint64_t plausible = end.directorySize / central::kSize;
+    if (end.entriesOnDisk > plausible) return ZIP_E_STRUCTURE;
+    const size_t expected = static_cast<size_t>(end.entriesOnDisk);
     table->Reserve(expected);
     std::vector<uint8_t> scratch;
     std::vector<LocalRange> ranges;
     ranges.reserve(expected);
     uint64_t lowestOffset = kNoLocalHeader;
-    for (uint32_t i = 0; i < end.entriesOnDisk; ++i) {
+    const int64_t directoryEnd = start + static_cast<int64_t>(end.directorySize);
+    for (uint64_t i = 0; i < end.entriesOnDisk || (!end.zip64 && MoreHeaders(in, directoryEnd)); ++i) {
         EntryPtr entry;
         ZIP_RETURN_IF_FAILED(ReadEntry(in, i, codePage, scratch, &entry));
         if (!entry) continue;
@@ -174,7 +215,7 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
 
     // Offsets of an archive with data in front either count that data (made that way, or adjusted
     // afterwards) or do not (the data was put in front later); the first local header tells.
-    facts->offsetDelta = start - end.directoryOffset;
+    facts->offsetDelta = start - static_cast<int64_t>(end.directoryOffset);
     if (facts->offsetDelta != 0 && lowestOffset != kNoLocalHeader &&
         !HasLocalHeaderAt(file, int64_t(lowestOffset) + facts->offsetDelta) &&
         HasLocalHeaderAt(file, lowestOffset))

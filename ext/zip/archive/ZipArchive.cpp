@@ -24,7 +24,6 @@ struct FindHandle {
 
 namespace {
 constexpr Status kErrInsufficientBuffer = 122;
-constexpr int64_t kMaxArchiveSize = 0xFFFFFFFF;
 } // namespace
 
 ZipArchive::ZipArchive(const wchar_t* path, FileDriver* parent)
@@ -40,12 +39,7 @@ Status ZipArchive::OpenSource() {
     ByteStream* opened = nullptr;
     ZIP_RETURN_IF_FAILED(m_parent->Open(m_path.c_str(), kOpenExisting | kOpenRead, &info, nullptr, &opened));
     DriverStream source(opened, ReturnToDriver{m_parent});
-    // A driver reports sizes in 32 bits. A byte past the largest size those hold means a larger
-    // file, whose end record would be looked for in the wrong place and whose rewrite would lose
-    // everything beyond 4 GiB.
-    uint8_t beyond = 0;
-    if (ReadAt(*source, kMaxArchiveSize, &beyond, 1, ZIP_E_TRUNCATED) == kOk) return kErrFileTooLarge;
-    m_sourceSize = info.size;
+    m_sourceSize = static_cast<int64_t>(info.size);
     m_source = std::move(source);
     return kOk;
 }

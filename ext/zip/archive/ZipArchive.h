@@ -41,9 +41,9 @@ class ZipArchive final : public FileDriver {
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    // Opens the archive file and reads its directory; a file of 0 bytes is an empty archive. A
-    // failure leaves the archive unmounted; kErrFileTooLarge (223) for a file above 4 GiB, which
-    // needs 64-bit records. Mounting a mounted archive does nothing.
+    // Opens the archive file and reads its directory (64-bit records included); a file of 0 bytes
+    // is an empty archive. A failure leaves the archive unmounted. Mounting a mounted archive does
+    // nothing.
     Status Mount() override;
     // As Mount, but a missing file (2) makes a new, empty archive instead: the file is made by the
     // first commit that succeeds, and nothing is left behind when no commit does.
@@ -60,10 +60,11 @@ class ZipArchive final : public FileDriver {
     // info; with `stream` null nothing else happens. kOpenWrite fails with ZIP_E_NOT_SUPPORTED.
     // Creating (kOpenCreateNew): `info` gives attributes (0x10 makes a folder) and DOS time; 80
     // with the existing entry's info when the name is taken; 3 when its folder does not exist;
-    // 123 for a name that is not a safe Win32 path (see NameCodec.h); 223 when the archive would
-    // hold more than 65,535 records (the update stays open and can still be committed). A file's
-    // data is written through `stream` and the entry is finished by CloseStream; with `stream`
-    // null a folder (or an empty file) is finished at once. The CRC is always computed
+    // 123 for a name that is not a safe Win32 path (see NameCodec.h). `info`'s size (kInfoSizes),
+    // when given, is what the caller expects to write: an entry expected below 4 GiB gets no room
+    // for 64-bit sizes in its local header and fails with 223 at CloseStream should it reach 4 GiB
+    // after all. A file's data is written through `stream` and the entry is finished by
+    // CloseStream; with `stream` null a folder (or an empty file) is finished at once. The CRC is always computed
     // (kOpenNoCrc is ignored). Passwords go into WinZip AES entries as UTF-8, into traditional
     // ones in the archive's code page when it has every character, else as UTF-8; reading tries
     // the code page's form and then UTF-8.
@@ -148,7 +149,6 @@ class ZipArchive final : public FileDriver {
                         ByteStream** stream);
     Status CreateEntry(std::wstring_view path, uint32_t access, EntryInfo* info, const wchar_t* password,
                        ByteStream** stream);
-    Status CheckRecordLimit(size_t folderIndex) const;
     Status WriteLocalHeader(ZipEntry& entry, const std::string& name);
     Status BeginReadWithPassword(EntryStream& opened, const EntryReadPlan& plan, const wchar_t* password);
     Status TakeStream(bool write, bool deflated, std::unique_ptr<EntryStream>* stream);

@@ -13,7 +13,16 @@ namespace zip {
 namespace {
 
 constexpr uint32_t kKeptAttributes = 0x13; // read-only, hidden, folder
-constexpr size_t kNoFolder = static_cast<size_t>(-1);
+
+// Whether a new entry's local header gets room for 64-bit sizes: when the size the caller expects
+// could come to 4 GiB with deflate's worst growth and a cipher's overhead, and when it expects none.
+// The local header is written before the data, so this is decided up front; an entry without the
+// room that grows to 4 GiB anyway cannot be stored.
+bool ReservesZip64(const EntryInfo* info) {
+    if (!info || !(info->mask & kInfoSizes)) return true;
+    const uint64_t bound = info->size + (info->size >> 11) + 4096;
+    return bound >= kAllOnes32;
+}
 constexpr uint16_t kVersionAes = 51; // what WinZip AES entries need to be extracted
 
 bool AsksForFolder(std::wstring_view path, const EntryInfo* info) {
@@ -22,15 +31,6 @@ bool AsksForFolder(std::wstring_view path, const EntryInfo* info) {
 }
 
 } // namespace
-
-Status ZipArchive::CheckRecordLimit(size_t folderIndex) const {
-    // Records never outnumber table entries, so only a full table needs counting.
-    if (m_table.Size() < kMaxEntries) return kOk;
-    size_t records = m_table.RecordCount() + 1;
-    // A folder that held nothing had a record of its own; with the new entry in it, it is implied.
-    if (folderIndex != kNoFolder && !m_table.HasChildren(folderIndex)) --records;
-    return records > kMaxEntries ? kErrFileTooLarge : kOk;
-}
 
 Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info, const wchar_t* password,
                                ByteStream** stream) {
@@ -47,12 +47,11 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
         return kErrFileExists;
     }
     const size_t slash = name.rfind(L'\\');
-    size_t folderIndex = kNoFolder;
+    size_t folderIndex = 0;
     if (slash != std::wstring::npos &&
         m_table.Find(std::wstring_view(name).substr(0, slash), Lookup::FolderOnly, &folderIndex) != kOk)
         return kErrPathNotFound;
     if (m_writing) return ZIP_E_BUSY;
-    ZIP_RETURN_IF_FAILED(CheckRecordLimit(folderIndex));
     if (folder) name += L'\\';
     if (name.size() > kMaxNameLength) return kErrNameTooLong;
     std::string encoded;
@@ -104,6 +103,8 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
         entry->checkByte = static_cast<uint8_t>(entry->dosTime >> 8);
     }
     entry->flags = flags;
+    entry->localZip64 = !folder && ReservesZip64(info);
+    if (entry->localZip64) versionNeeded = kVersion45 > versionNeeded ? kVersion45 : versionNeeded;
     uint8_t* pending = entry->pending.get();
     Put32(pending, central::kSignature);
     Put16(pending + central::kVersionMadeBy, kVersion20);
@@ -145,58 +146,86 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
 
 Status ZipArchive::WriteLocalHeader(ZipEntry& entry, const std::string& name) {
     const int64_t position = m_output->Tell();
-    if (position + local::kSize + name.size() + aesextra::kSize > 0xFFFFFFFF) return kErrFileTooLarge;
+    if (position < 0) return kErrReadFault;
     entry.localOffset = static_cast<uint64_t>(position);
     uint8_t* pending = entry.pending.get();
-    Put32(pending + central::kLocalOffset, static_cast<uint32_t>(entry.localOffset));
-    uint8_t header[local::kSize + aesextra::kSize];
+    // The central header's offset and sizes are written from the table at commit.
+    uint8_t header[local::kSize];
     Put32(header, local::kSignature);
     // The local header carries the same fields as the central one, from "version needed" on.
     memcpy(header + local::kVersionNeeded, pending + central::kVersionNeeded, 26);
+    uint8_t extra[zip64extra::kSizesOnly + aesextra::kSize] = {};
+    uint32_t extraLength = 0;
+    if (entry.localZip64) {
+        // Sizes of zero for now, the real ones when the entry is finished.
+        Put32(header + local::kPackedSize, kAllOnes32);
+        Put32(header + local::kSize32, kAllOnes32);
+        Put16(extra, zip64extra::kId);
+        Put16(extra + 2, zip64extra::kSizesOnly - 4);
+        extraLength = zip64extra::kSizesOnly;
+    }
+    if (entry.state & kStateAes) {
+        aesextra::Write(extra + extraLength, entry.aesStrength, entry.method);
+        extraLength += aesextra::kSize;
+    }
+    Put16(header + local::kExtraLength, extraLength);
     ZIP_RETURN_IF_FAILED(WriteAll(*m_output, header, local::kSize));
     ZIP_RETURN_IF_FAILED(WriteAll(*m_output, name.data(), static_cast<uint32_t>(name.size())));
-    if (entry.state & kStateAes) {
-        aesextra::Write(header, entry.aesStrength, entry.method);
-        ZIP_RETURN_IF_FAILED(WriteAll(*m_output, header, aesextra::kSize));
-    }
-    return kOk;
+    return extraLength ? WriteAll(*m_output, extra, extraLength) : kOk;
 }
 
 Status ZipArchive::FinishWrittenEntry(EntryStream& stream) {
     WrittenData written;
     ZIP_RETURN_IF_FAILED(stream.EndWrite(&written));
     ZipEntry& entry = *m_writing;
+    const bool wide = written.size >= kAllOnes32 || written.packedSize >= kAllOnes32;
+    // No room was made for 64-bit sizes: the entry grew beyond what the caller said it would be.
+    if (wide && !entry.localZip64) return kErrFileTooLarge;
     entry.crc = written.crc;
     entry.size = written.size;
     entry.packedSize = written.packedSize;
     uint8_t* pending = entry.pending.get();
-    if (written.size > 0xFFFFFFFF || written.packedSize > 0xFFFFFFFF) return kErrFileTooLarge;
     Put32(pending + central::kCrc, written.crc);
-    Put32(pending + central::kPackedSize, static_cast<uint32_t>(written.packedSize));
-    Put32(pending + central::kSize32, static_cast<uint32_t>(written.size));
     if (entry.state & kStateAes) {
         ZIP_RETURN_IF_FAILED(WriteAll(*m_output, written.authCode, sizeof(written.authCode)));
     } else if (entry.state & kStateEncrypted) {
-        uint8_t descriptor[descriptor::kSize];
+        uint8_t descriptor[descriptor::kSize64];
         Put32(descriptor, descriptor::kSignature);
         Put32(descriptor + 4, written.crc);
-        Put32(descriptor + 8, static_cast<uint32_t>(written.packedSize));
-        Put32(descriptor + 12, static_cast<uint32_t>(written.size));
-        ZIP_RETURN_IF_FAILED(WriteAll(*m_output, descriptor, sizeof(descriptor)));
+        uint32_t length = descriptor::kSize;
+        if (entry.localZip64) {
+            Put64(descriptor + 8, written.packedSize);
+            Put64(descriptor + 16, written.size);
+            length = descriptor::kSize64;
+        } else {
+            Put32(descriptor + 8, static_cast<uint32_t>(written.packedSize));
+            Put32(descriptor + 12, static_cast<uint32_t>(written.size));
+        }
+        ZIP_RETURN_IF_FAILED(WriteAll(*m_output, descriptor, length));
     }
     const int64_t end = m_output->Tell();
-    if (end > 0xFFFFFFFF) return kErrFileTooLarge;
-    uint8_t fields[12];
-    Put32(fields, written.crc);
-    Put32(fields + 4, static_cast<uint32_t>(written.packedSize));
-    Put32(fields + 8, static_cast<uint32_t>(written.size));
-    const int64_t patch = int64_t(entry.localOffset) + local::kCrc;
     // A seek flushes the buffer: its failure is that of the write.
     const auto seekFailure = [&] {
         return m_output->LastError() != kOk ? m_output->LastError() : kErrReadFault;
     };
-    if (m_output->Seek(patch) != patch) return seekFailure();
-    ZIP_RETURN_IF_FAILED(WriteAll(*m_output, fields, sizeof(fields)));
+    const auto patch = [&](int64_t at, const uint8_t* bytes, uint32_t length) {
+        if (m_output->Seek(at) != at) return seekFailure();
+        return WriteAll(*m_output, bytes, length);
+    };
+    uint8_t fields[12];
+    Put32(fields, written.crc);
+    if (entry.localZip64) {
+        ZIP_RETURN_IF_FAILED(patch(int64_t(entry.localOffset) + local::kCrc, fields, 4));
+        uint8_t sizes[16];
+        Put64(sizes, written.size);
+        Put64(sizes + 8, written.packedSize);
+        const int64_t block = int64_t(entry.localOffset) + local::kSize + int64_t(entry.pendingName.size()) + 4;
+        ZIP_RETURN_IF_FAILED(patch(block, sizes, sizeof(sizes)));
+    } else {
+        Put32(fields + 4, static_cast<uint32_t>(written.packedSize));
+        Put32(fields + 8, static_cast<uint32_t>(written.size));
+        ZIP_RETURN_IF_FAILED(patch(int64_t(entry.localOffset) + local::kCrc, fields, sizeof(fields)));
+    }
     return m_output->Seek(end) == end ? kOk : seekFailure();
 }
 

@@ -41,6 +41,9 @@ struct ZipEntry {
     uint32_t crc = 0;
     uint16_t flags = 0;     // general purpose flags as stored
     uint16_t aesVendor = 0; // 1 (AE-1) or 2 (AE-2, no CRC)
+    // Written during the current update with a 64-bit block in its local header (room for sizes of
+    // 4 GiB and more): its sizes go there, and into a 24-byte data descriptor.
+    bool localZip64 = false;
     // The central header image and stored name bytes of an entry written during the current update.
     std::unique_ptr<uint8_t[]> pending;
     std::string pendingName;

@@ -92,6 +92,70 @@ TEST_F(Directory, ReadsArchivesWithDataInFront) {
     }
 }
 
+TEST_F(Directory, ReadsSixtyFourBitRecords) {
+    // Blocks in the central and local headers, a 64-bit end record, both, with data in front that
+    // the offsets do not count, a streamed entry with 8-byte sizes in its descriptor, and a count
+    // that lost its high bits without 64-bit records.
+    const std::string text(5000, 't');
+    RawEntry wide = DeflatedEntry("d/wide.txt", text);
+    wide.zip64 = true;
+    RawEntry streamed = DeflatedEntry("streamed.txt", text);
+    streamed.descriptor = true;
+    streamed.zip64Descriptor = true;
+    const RawEntry plain = StoredEntry("plain.txt", "plain");
+    const struct {
+        const char* what;
+        bool blocks;
+        bool end;
+        std::string prefix;
+    } cases[] = {
+        {"blocks", true, false, ""},
+        {"end record", false, true, ""},
+        {"both", true, true, ""},
+        {"both behind data", true, true, std::string(1000, 'x')},
+    };
+    for (const auto& c : cases) {
+        RawEntry first = wide;
+        first.zip64 = c.blocks;
+        ArchiveShape shape;
+        shape.zip64End = c.end;
+        shape.prefix = c.prefix;
+        ASSERT_EQ(Load(BuildZip({first, streamed, plain}, shape)), kOk) << c.what;
+        EXPECT_EQ(Listing(), L"d\\ d\\wide.txt plain.txt streamed.txt") << c.what;
+        EntryInfo info;
+        ASSERT_EQ(m_archive->GetInfo(L"d\\wide.txt", nullptr, &info), kOk);
+        EXPECT_EQ(info.size, text.size()) << c.what;
+        std::string data;
+        EXPECT_EQ(ReadEntry(*m_archive, L"d\\wide.txt", &data), kOk) << c.what;
+        EXPECT_EQ(data, text) << c.what;
+        EXPECT_EQ(ReadEntry(*m_archive, L"plain.txt", &data), kOk) << c.what;
+        EXPECT_EQ(data, "plain") << c.what;
+        // A commit copies them and writes 32-bit records where they suffice.
+        ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk) << c.what;
+        EXPECT_EQ(ReadEntry(*m_archive, L"streamed.txt", &data), kOk) << c.what;
+        EXPECT_EQ(data, text) << c.what;
+        const Bytes file = m_driver.Get(kPath);
+        EXPECT_EQ(std::string(file.begin(), file.end()).find("PK\6\6"), std::string::npos) << c.what;
+    }
+    RawEntry shortBlock = wide;
+    shortBlock.zip64 = true;
+    shortBlock.extra = "";
+    std::string bytes = BuildZip({shortBlock});
+    // The central block loses its offset: the header still says it is there.
+    const size_t block = bytes.rfind(std::string("\1\0\x18\0", 4));
+    ASSERT_NE(block, std::string::npos);
+    bytes[block + 2] = 16;
+    EXPECT_EQ(Load(bytes), ZIP_E_STRUCTURE);
+}
+
+TEST_F(Directory, ReadsHeadersBeyondA16BitCount) {
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 65536 + 3; ++i)
+        entries.push_back(StoredEntry("f" + std::to_string(i), ""));
+    ASSERT_EQ(Load(BuildZip(entries)), kOk); // the count says 3
+    EXPECT_EQ(m_archive->EntryCount(), entries.size());
+}
+
 TEST_F(Directory, MakesStoredNamesSafe) {
     const struct {
         std::string stored;

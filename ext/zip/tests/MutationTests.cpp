@@ -74,6 +74,17 @@ std::vector<std::string> BaseArchives() {
         BuildZip({streamed, AesEntry("ae2.bin", Text(900, 4), "pw", 1, 2, true),
                   TraditionalEntry("t/x.txt", Text(500, 5), "pw", true), StoredEntry("a/b/c/", "")},
                  shape));
+    // 64-bit records of every kind: blocks in both headers, a streamed entry with 8-byte sizes in
+    // its descriptor, the 64-bit end record and its locator, behind data the offsets do not count.
+    RawEntry wide = DeflatedEntry("w/wide.txt", Text(1500, 6));
+    wide.zip64 = true;
+    RawEntry streamed64 = DeflatedEntry("streamed64.txt", Text(800, 7));
+    streamed64.descriptor = true;
+    streamed64.zip64Descriptor = true;
+    ArchiveShape wideShape;
+    wideShape.prefix = "STUB";
+    wideShape.zip64End = true;
+    bases.push_back(BuildZip({wide, streamed64, StoredEntry("plain", "p")}, wideShape));
     return bases;
 }
 

@@ -244,9 +244,9 @@ TEST(PlainFiles, AReadOnlyArchiveStaysAsItWas) {
     SetFileAttributesW(device.Host(kArchive).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST(PlainFiles, RefusesAnArchiveLargerThan4GiB) {
-    // A valid archive at the start of a sparse file of 5 GiB and a byte: a size reported in 32
-    // bits would find that archive's end record and a commit would replace the whole file with it.
+TEST(PlainFiles, FindsAndReadsAnArchiveBeyond4GiBOfItsFile) {
+    // 5 GiB of data in front of a small archive (a sparse file): the end record, the directory and
+    // the entries lie beyond what 32-bit positions reach, and the offsets do not count the data.
     testing_support::TempDevice device;
     device.WriteFile(kArchive, "");
     PlainFileDriver files;
@@ -255,6 +255,7 @@ TEST(PlainFiles, RefusesAnArchiveLargerThan4GiB) {
         ASSERT_EQ(archive.Mount(), kOk);
         ASSERT_EQ(AddEntry(archive, L"small.txt", "small"), kOk);
     }
+    const std::string small = device.ReadFile(kArchive);
     const std::wstring host = device.Host(kArchive);
     {
         HANDLE file = CreateFileW(host.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -263,16 +264,20 @@ TEST(PlainFiles, RefusesAnArchiveLargerThan4GiB) {
         at.QuadPart = 5LL << 30;
         DWORD written = 0;
         const bool extended = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-                              WriteFile(file, "!", 1, &written, nullptr) && written == 1;
+                              WriteFile(file, small.data(), static_cast<DWORD>(small.size()), &written, nullptr) &&
+                              written == small.size();
         CloseHandle(file);
         ASSERT_TRUE(extended);
     }
     ZipArchive archive(kArchive, &files);
-    EXPECT_EQ(archive.Mount(), kErrFileTooLarge);
-    EXPECT_FALSE(archive.IsMounted());
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    ASSERT_TRUE(GetFileAttributesExW(host.c_str(), GetFileExInfoStandard, &data));
-    EXPECT_EQ((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, (5ULL << 30) + 1);
+    ASSERT_EQ(archive.Mount(), kOk);
+    std::string data;
+    EXPECT_EQ(ReadEntry(archive, L"small.txt", &data), kOk);
+    EXPECT_EQ(data, "small");
+    archive.Close();
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    ASSERT_TRUE(GetFileAttributesExW(host.c_str(), GetFileExInfoStandard, &attributes));
+    EXPECT_EQ((uint64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow, (5ULL << 30) + small.size());
 }
 
 } // namespace

@@ -92,29 +92,40 @@ TEST_F(Transactions, EveryFailureDuringACommitLeavesTheOldArchive) {
     EXPECT_TRUE(succeeded);
 }
 
-TEST_F(Transactions, RefusesTheCreationBeyondTheRecordLimit) {
-    // 65,535 records is the most an archive without 64-bit records holds. A folder with entries
-    // below it takes no record; an empty one does until something goes into it.
+TEST_F(Transactions, WritesSixtyFourBitEndRecordsOnlyFrom65535Records) {
+    // A folder with entries below it takes no record; an empty one does until something goes in.
     std::vector<RawEntry> entries;
-    for (int i = 0; i < 65532; ++i)
+    for (int i = 0; i < 65531; ++i)
         entries.push_back(StoredEntry("n" + std::to_string(i), ""));
     entries.push_back(StoredEntry("full/", ""));
     entries.push_back(StoredEntry("full/x", ""));
     entries.push_back(StoredEntry("empty/", ""));
-    ASSERT_EQ(Load(BuildZip(entries)), kOk); // 65,534 records once full/ is implied
+    ASSERT_EQ(Load(BuildZip(entries)), kOk); // 65,533 records once full/ is implied
+    const auto endRecord = [&] {
+        const std::string file = File();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+        const size_t end = file.rfind("PK\5\6");
+        const bool zip64 = end >= 76 && file.compare(end - 20, 4, "PK\6\7") == 0 &&
+                           file.compare(end - 76, 4, "PK\6\6") == 0;
+        return std::make_pair(Get16(bytes + end + 10), zip64 ? Get64(bytes + end - 76 + 32) : 0);
+    };
     ASSERT_EQ(m_archive->BeginUpdate(), kOk);
-    EXPECT_EQ(AddEntry(*m_archive, L"one.txt", "1"), kOk);
-    EXPECT_EQ(AddEntry(*m_archive, L"two.txt", "2"), kErrFileTooLarge);
-    EXPECT_EQ(AddFolder(*m_archive, L"folder"), kErrFileTooLarge);
-    EXPECT_EQ(AddEntry(*m_archive, L"full\\y", "y"), kErrFileTooLarge);
     EXPECT_EQ(AddEntry(*m_archive, L"empty\\in.txt", "in"), kOk); // empty\ loses its record
-    // A refused creation does not fail the update.
+    EXPECT_EQ(AddEntry(*m_archive, L"one.txt", "1"), kOk);
     ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(endRecord(), std::make_pair(uint16_t(65534), uint64_t(0)));
+
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    EXPECT_EQ(AddEntry(*m_archive, L"two.txt", "2"), kOk);
+    EXPECT_EQ(AddFolder(*m_archive, L"folder"), kOk);
+    EXPECT_EQ(AddEntry(*m_archive, L"full\\y", "y"), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(endRecord(), std::make_pair(uint16_t(0xFFFF), uint64_t(65537)));
     ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(m_archive->EntryCount(), 65539u); // the implied folders count as entries
     EXPECT_EQ(Content(L"one.txt"), "1");
+    EXPECT_EQ(Content(L"full\\y"), "y");
     EXPECT_EQ(Content(L"empty\\in.txt"), "in");
-    const std::string file = File();
-    EXPECT_EQ(Get16(reinterpret_cast<const uint8_t*>(file.data()) + file.rfind("PK\5\6") + 10), 65535);
 }
 
 TEST_F(Transactions, IdsAreUniqueAndKeptForTheWholeMount) {

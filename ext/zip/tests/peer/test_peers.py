@@ -5,6 +5,7 @@ import io
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import zipfile
 import zlib
@@ -109,6 +110,13 @@ class WeReadWhatPeersWrite(PeerTestCase):
         run(['bsdtar', '-a', '-cf', t('bsdtar-aes.zip'), '--options', 'zip:encryption=aes256', '--passphrase', PASSWORD,
              '.'], cwd=src)
         yield 'bsdtar AES-256', t('bsdtar-aes.zip'), PASSWORD
+        # 64-bit records: in every header (-fz), and descriptors of a zip written to a pipe.
+        run(['zip', '-q', '-r', '-fz', t('zip64.zip'), '.'], cwd=src)
+        yield 'zip -fz', t('zip64.zip'), None
+        with open(t('to-pipe.zip'), 'wb') as out:
+            piped = subprocess.run(['zip', '-q', '-r', '-', '.'], cwd=src, stdout=subprocess.PIPE, check=True)
+            out.write(piped.stdout)
+        yield 'zip to a pipe', t('to-pipe.zip'), None
         write_streamed_zip(t('streamed.zip'), self.files)
         yield 'zipfile streamed (descriptors)', t('streamed.zip'), None
         write_short_descriptor_zip(t('short-descriptors.zip'), self.files)
@@ -164,13 +172,62 @@ class WeReadWhatPeersWrite(PeerTestCase):
         expected = dict(self.files, **{'added.txt': b'added\n'})
         for kind, archive, password in self.peer_archives():
             if kind in ('zip with comment', 'junk in front', '12-byte descriptors', 'zipfile streamed (descriptors)',
-                        'zip -P'):
+                        'zip -P', 'zip -fz', 'zip to a pipe'):
                 with self.subTest(kind):
                     comment = zipfile.ZipFile(archive).comment if kind != 'junk in front' else b''
                     arguments = ['add', windows_path(archive), windows_path(extra)]
                     driver(*arguments)
                     self.assert_peers_accept(archive, password, expected=expected)
                     self.assertEqual(zipfile.ZipFile(archive).comment, comment)
+
+
+class SixtyFourBitRecords(PeerTestCase):
+    def test_reads_and_updates_what_zip_makes_from_a_pipe(self):
+        # Info-ZIP cannot know the size of what it reads from a pipe: 64-bit blocks and end records.
+        archive = self.temp.join('from-pipe.zip')
+        data = self.files['text/lorem.txt']
+        run(['zip', '-q', archive, '-'], input=data)
+        with open(archive, 'rb') as f:
+            self.assertIn(b'PK\x06\x06', f.read())
+        self.extract_with_driver(archive, expected={'-': data})
+        extra = self.temp.join('extra')
+        os.makedirs(extra)
+        with open(os.path.join(extra, 'added.txt'), 'wb') as f:
+            f.write(b'added\n')
+        driver('add', windows_path(archive), windows_path(extra))
+        self.assert_peers_accept(archive, expected={'-': data, 'added.txt': b'added\n'})
+
+    def test_seventy_thousand_entries(self):
+        # 7z writes 64-bit end records above 65,535 entries; so must we after an update.
+        source = self.temp.join('many')
+        expected = {}
+        for folder in range(70):
+            os.makedirs(os.path.join(source, 'd%02d' % folder))
+            for i in range(1000):
+                name = 'd%02d/f%04d.txt' % (folder, i)
+                expected[name] = b'%d\n' % (folder * 1000 + i)
+                with open(os.path.join(source, name), 'wb') as f:
+                    f.write(expected[name])
+        archive = self.temp.join('many.zip')
+        run(['7z', 'a', '-tzip', '-bd', '-mx=1', archive, '*'], cwd=source)
+        listing = driver('list', windows_path(archive)).stdout.decode('utf-8').splitlines()
+        ours = sorted(line.split('\t')[-1].replace('\\', '/') for line in listing if line.startswith('F'))
+        theirs = sorted(run(['zipinfo', '-1', archive]).stdout.decode('utf-8').split())
+        self.assertEqual(ours, sorted(n for n in theirs if not n.endswith('/')))
+        driver('test', windows_path(archive), '-q')
+        extra = self.temp.join('extra')
+        os.makedirs(extra)
+        with open(os.path.join(extra, 'added.txt'), 'wb') as f:
+            f.write(b'added\n')
+        driver('add', windows_path(archive), windows_path(extra))
+        expected['added.txt'] = b'added\n'
+        run(['unzip', '-t', '-q', archive])
+        run(['7z', 't', '-bd', archive])
+        with zipfile.ZipFile(archive) as z:
+            self.assertIsNone(z.testzip())
+            self.assertEqual(len([n for n in z.namelist() if not n.endswith('/')]), 70001)
+        with open(archive, 'rb') as f:
+            self.assertIn(b'PK\x06\x06', f.read())
 
 
 class PeersReadWhatWeWrite(PeerTestCase):

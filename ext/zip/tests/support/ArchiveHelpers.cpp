@@ -8,8 +8,9 @@ namespace ziptest {
 zip::Status AddEntry(zip::ZipArchive& archive, const std::wstring& name, const std::string& data,
                      const wchar_t* password, uint32_t dosTime) {
     zip::EntryInfo info;
-    info.mask = zip::kInfoAttributes | zip::kInfoTime;
+    info.mask = zip::kInfoAttributes | zip::kInfoTime | zip::kInfoSizes;
     info.dosTime = dosTime;
+    info.size = data.size();
     zip::ByteStream* stream = nullptr;
     ZIP_RETURN_IF_FAILED(
         archive.Open(name.c_str(), zip::kOpenCreateNew | zip::kOpenWrite, &info, password, &stream));

@@ -16,6 +16,20 @@ void Add32(std::string& out, uint32_t v) {
     Add16(out, v >> 16);
 }
 
+void Add64(std::string& out, uint64_t v) {
+    Add32(out, static_cast<uint32_t>(v));
+    Add32(out, static_cast<uint32_t>(v >> 32));
+}
+
+std::string Zip64Block(const std::vector<uint64_t>& values) {
+    std::string block;
+    Add16(block, 0x0001);
+    Add16(block, static_cast<uint32_t>(8 * values.size()));
+    for (uint64_t value : values)
+        Add64(block, value);
+    return block;
+}
+
 } // namespace
 
 uint32_t Crc(const std::string& data) {
@@ -78,9 +92,10 @@ std::string BuildZip(const std::vector<RawEntry>& entries, const ArchiveShape& s
         Add16(out, e.method);
         Add32(out, e.dosTime);
         Add32(out, e.descriptor ? 0 : e.crc);
-        Add32(out, e.descriptor ? 0 : static_cast<uint32_t>(e.data.size()));
-        Add32(out, e.descriptor ? 0 : e.size);
+        Add32(out, e.zip64 ? 0xFFFFFFFF : (e.descriptor ? 0 : static_cast<uint32_t>(e.data.size())));
+        Add32(out, e.zip64 ? 0xFFFFFFFF : (e.descriptor ? 0 : e.size));
         std::string localExtra = e.extra;
+        if (e.zip64) localExtra = Zip64Block({e.size, e.data.size()}) + localExtra;
         if (e.zip64Descriptor) {
             std::string zip64;
             Add16(zip64, 0x0001);
@@ -112,26 +127,44 @@ std::string BuildZip(const std::vector<RawEntry>& entries, const ArchiveShape& s
         Add16(out, e.method);
         Add32(out, e.dosTime);
         Add32(out, e.crc);
-        Add32(out, static_cast<uint32_t>(e.data.size()));
-        Add32(out, e.size);
+        Add32(out, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(e.data.size()));
+        Add32(out, e.zip64 ? 0xFFFFFFFF : e.size);
+        const std::string extra = e.zip64 ? Zip64Block({e.size, e.data.size(), offsets[i]}) + e.extra : e.extra;
         Add16(out, static_cast<uint32_t>(e.name.size()));
-        Add16(out, static_cast<uint32_t>(e.extra.size()));
+        Add16(out, static_cast<uint32_t>(extra.size()));
         Add16(out, 0);
         Add16(out, 0);
         Add16(out, 0);
         Add32(out, e.externalAttributes);
-        Add32(out, offsets[i]);
+        Add32(out, e.zip64 ? 0xFFFFFFFF : offsets[i]);
         out += e.name;
-        out += e.extra;
+        out += extra;
     }
     const uint32_t directorySize = static_cast<uint32_t>(out.size()) - directoryStart;
+    if (shape.zip64End) {
+        const uint32_t record = static_cast<uint32_t>(out.size()) - base;
+        Add32(out, 0x06064B50);
+        Add64(out, 44);
+        Add16(out, 45);
+        Add16(out, 45);
+        Add32(out, 0);
+        Add32(out, 0);
+        Add64(out, entries.size());
+        Add64(out, entries.size());
+        Add64(out, directorySize);
+        Add64(out, directoryStart - base);
+        Add32(out, 0x07064B50);
+        Add32(out, 0);
+        Add64(out, record);
+        Add32(out, 1);
+    }
     Add32(out, 0x06054B50);
     Add16(out, 0);
     Add16(out, 0);
-    Add16(out, static_cast<uint32_t>(entries.size()));
-    Add16(out, static_cast<uint32_t>(entries.size()));
-    Add32(out, directorySize);
-    Add32(out, directoryStart - base);
+    Add16(out, shape.zip64End ? 0xFFFF : static_cast<uint32_t>(entries.size()));
+    Add16(out, shape.zip64End ? 0xFFFF : static_cast<uint32_t>(entries.size()));
+    Add32(out, shape.zip64End ? 0xFFFFFFFF : directorySize);
+    Add32(out, shape.zip64End ? 0xFFFFFFFF : directoryStart - base);
     Add16(out, shape.commentLengthField ? static_cast<uint32_t>(shape.comment.size()) : 0);
     out += shape.comment;
     return out;

@@ -25,6 +25,9 @@ struct RawEntry {
     bool zip64Descriptor = false;
     // Local header offset as stored; -1 for the true one.
     int64_t storedOffset = -1;
+    // Sizes and offset in 64-bit blocks: all three in the central header's, both sizes in the local
+    // header's, all ones in their 32-bit fields (as a writer that always uses them makes them).
+    bool zip64 = false;
 };
 
 // A stored entry of `content`.
@@ -37,6 +40,8 @@ struct ArchiveShape {
     bool offsetsCountPrefix = false;
     std::string comment;
     bool commentLengthField = true; // false: comment bytes follow but the record says 0
+    // A 64-bit end record and its locator, all ones in the 32-bit end record's fields.
+    bool zip64End = false;
 };
 
 std::string BuildZip(const std::vector<RawEntry>& entries, const ArchiveShape& shape = {});

@@ -44,9 +44,10 @@ zip::Status AddFile(zip::ZipArchive& archive, const Options& options, const std:
     if (!file.Valid()) return GetLastError();
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
     zip::EntryInfo info;
-    info.mask = zip::kInfoAttributes | zip::kInfoTime;
+    info.mask = zip::kInfoAttributes | zip::kInfoTime | zip::kInfoSizes;
     info.attributes = data.dwFileAttributes & ~FILE_ATTRIBUTE_DIRECTORY;
     info.dosTime = zip::DosTimeFromFileTime(data.ftLastWriteTime);
+    info.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     EntryStreamOwner stream(archive);
     zip::Status status =
         archive.Open(name.c_str(), zip::kOpenCreateNew | zip::kOpenWrite, &info,
