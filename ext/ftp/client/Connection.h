@@ -29,6 +29,7 @@ class Connection {
     void Close() noexcept;
     // The TLS layer's description of its last failure, empty in the clear.
     std::string TlsError() const { return m_tls ? m_tls->LastError() : std::string(); }
+    std::string TlsDescription() const { return m_tls ? m_tls->Description() : std::string(); }
 
   private:
     UniqueSocket m_socket;

@@ -183,6 +183,7 @@ FtpResult FtpClient::SecureControl() {
     }
     if (!m_tls->LastError().empty()) m_log.Write(m_tls->LastError()); // accepted by fingerprint
     m_log.Write("***Secure Channel***");
+    m_log.Write(m_control.TlsDescription());
     return kFtpOk;
 }
 

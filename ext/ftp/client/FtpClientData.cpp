@@ -13,6 +13,9 @@ namespace {
 
 constexpr DWORD kDataConnectTimeoutMs = 15000;
 constexpr size_t kDataReadAhead = 256 * 1024;
+// Large socket buffers on data connections: fewer, larger calls, each of which costs a trip to the
+// wineserver. Set before connecting, so that the window offered at the start reflects them.
+constexpr int kDataSocketBuffer = 4 << 20;
 constexpr size_t kListingGrowth = 8192;
 constexpr size_t kListingLineLimit = 65536;
 constexpr size_t kMaxNameCharacters = 259;
@@ -115,7 +118,7 @@ FtpResult FtpClient::OpenPassive(Connection* data) {
         target.SetPort(static_cast<uint16_t>(n[4] * 256 + n[5]));
     }
     UniqueSocket socket;
-    status = ConnectTo(target, kDataConnectTimeoutMs, &socket);
+    status = ConnectTo(target, kDataConnectTimeoutMs, &socket, kDataSocketBuffer);
     if (status != kFtpOk) {
         m_log.Format("DataConnectErr %d", status);
         return status;
@@ -136,7 +139,7 @@ FtpResult FtpClient::StartTransfer(const char* verb, const std::string* argument
         status = OpenPassive(&data);
     } else {
         SocketAddress bound;
-        status = ListenOn(m_local, &listener, &bound);
+        status = ListenOn(m_local, &listener, &bound, kDataSocketBuffer);
         if (status != kFtpOk) return status;
         bool announced = false;
         if (m_featEprt || bound.Family() == AF_INET6) {

@@ -72,9 +72,20 @@ FtpResult Resolve(const wchar_t* host, uint16_t port, std::vector<SocketAddress>
     return addresses->empty() ? WSAHOST_NOT_FOUND : kFtpOk;
 }
 
-FtpResult ConnectTo(const SocketAddress& address, DWORD timeoutMs, UniqueSocket* result) {
+namespace {
+
+void SetBuffers(SOCKET socket, int size) {
+    if (size <= 0) return;
+    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof(size));
+    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof(size));
+}
+
+} // namespace
+
+FtpResult ConnectTo(const SocketAddress& address, DWORD timeoutMs, UniqueSocket* result, int bufferSize) {
     UniqueSocket s(socket(address.Family(), SOCK_STREAM, IPPROTO_TCP));
     if (!s) return LastSocketStatus();
+    SetBuffers(s.Get(), bufferSize);
     u_long nonBlocking = 1;
     if (ioctlsocket(s.Get(), FIONBIO, &nonBlocking) != 0) return LastSocketStatus();
     if (connect(s.Get(), address.Get(), address.length) != 0) {
@@ -103,9 +114,10 @@ FtpResult ConnectTo(const SocketAddress& address, DWORD timeoutMs, UniqueSocket*
     return kFtpOk;
 }
 
-FtpResult ListenOn(const SocketAddress& local, UniqueSocket* result, SocketAddress* bound) {
+FtpResult ListenOn(const SocketAddress& local, UniqueSocket* result, SocketAddress* bound, int bufferSize) {
     UniqueSocket s(socket(local.Family(), SOCK_STREAM, IPPROTO_TCP));
     if (!s) return LastSocketStatus();
+    SetBuffers(s.Get(), bufferSize);
     SocketAddress any = local;
     any.SetPort(0);
     if (bind(s.Get(), any.Get(), any.length) != 0 || listen(s.Get(), 5) != 0) return LastSocketStatus();

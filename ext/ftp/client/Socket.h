@@ -57,11 +57,14 @@ inline FtpResult LastSocketStatus() noexcept {
 // The addresses of `host` (a name or a numeric address), IPv4 and IPv6, in the resolver's order.
 FtpResult Resolve(const wchar_t* host, uint16_t port, std::vector<SocketAddress>* addresses);
 
-// Connects within `timeoutMs`; the socket comes back blocking.
-FtpResult ConnectTo(const SocketAddress& address, DWORD timeoutMs, UniqueSocket* socket);
+// Connects within `timeoutMs`; the socket comes back blocking. `bufferSize` (when not 0) sets the
+// socket's send and receive buffers first.
+FtpResult ConnectTo(const SocketAddress& address, DWORD timeoutMs, UniqueSocket* socket, int bufferSize = 0);
 
-// A listening socket on `local` (its port is ignored; the system picks one), backlog 5.
-FtpResult ListenOn(const SocketAddress& local, UniqueSocket* socket, SocketAddress* bound);
+// A listening socket on `local` (its port is ignored; the system picks one), backlog 5; accepted
+// sockets inherit `bufferSize`.
+FtpResult ListenOn(const SocketAddress& local, UniqueSocket* socket, SocketAddress* bound,
+                   int bufferSize = 0);
 
 // Waits up to `timeoutMs` for a connection from `peerHost`'s address; connections from any other
 // address are closed and the wait goes on (a stranger must not take over an active transfer).

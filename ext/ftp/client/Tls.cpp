@@ -279,6 +279,11 @@ FtpResult TlsLink::Handshake(TlsContext& context, bool control) {
     return kFtpOk;
 }
 
+std::string TlsLink::Description() const {
+    return std::string(mbedtls_ssl_get_version(&m_state->ssl)) + " " +
+           mbedtls_ssl_get_ciphersuite(&m_state->ssl);
+}
+
 FtpResult TlsLink::Send(const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {

@@ -69,6 +69,8 @@ class TlsLink {
     // Tells the peer that nothing more follows (close_notify).
     FtpResult Finish();
     const std::string& LastError() const noexcept { return m_lastError; }
+    // "TLSv1.2 TLS-ECDHE-RSA-WITH-AES-256-GCM-SHA384", after the handshake.
+    std::string Description() const;
 
   private:
     static int SendCallback(void* self, const unsigned char* data, size_t size);

@@ -7,9 +7,11 @@
 // --transfer-timeout MS, --log (the connection log on stderr at the end).
 // Commands: ls DIR | get REMOTE LOCAL | head REMOTE COUNT | put LOCAL REMOTE | mkdir PARENT NAME | rm PATH |
 //           mv DIR OLD NEW | size PATH | cd PATH | features
-// ftpdrv trust-root CERT.der adds a certificate to the current user's trusted roots and exits.
+// ftpdrv trust-root CERT.der adds a certificate to the current user's trusted roots and exits;
+// ftpdrv parse-listing FILE times the reading of a saved LIST reply.
 // Exit code 0 on success, 1 on a failed command (a message on stderr), 2 on bad usage.
 #include "client/FtpClient.h"
+#include "listing/ListNames.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -220,6 +222,47 @@ class Driver {
     bool m_usage = false;
 };
 
+// Times the reading of a saved LIST reply as the listing reader reads it: lines, the parser, the
+// names' conversion from UTF-8 and their check. The file's reading is not timed.
+int ParseListing(const wchar_t* path) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return fwprintf(stderr, L"error: cannot open %ls\n", path), 1;
+    LARGE_INTEGER size;
+    GetFileSizeEx(file, &size);
+    std::vector<char> text(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(file);
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const ListClock clock = ListClock::Current();
+    size_t lines = 0, accepted = 0;
+    uint64_t bytes = 0;
+    std::wstring name;
+    for (size_t at = 0; at < read;) {
+        const char* line = text.data() + at;
+        const char* lf = static_cast<const char*>(memchr(line, '\n', read - at));
+        size_t length = lf ? static_cast<size_t>(lf - line) : read - at;
+        at += length + 1;
+        if (length > 0 && line[length - 1] == '\r') --length;
+        ++lines;
+        ListEntry entry;
+        if (!ParseListLine(&entry, line, length, clock)) continue;
+        const int chars = MultiByteToWideChar(CP_UTF8, 0, entry.name, static_cast<int>(entry.nameLength), nullptr, 0);
+        name.resize(static_cast<size_t>(chars > 0 ? chars : 0));
+        if (chars > 0)
+            MultiByteToWideChar(CP_UTF8, 0, entry.name, static_cast<int>(entry.nameLength), name.data(), chars);
+        if (!IsUsableListName(name.data(), name.size())) continue;
+        ++accepted;
+        bytes += entry.size;
+    }
+    QueryPerformanceCounter(&end);
+    printf("lines %zu accepted %zu bytes %llu seconds %.4f\n", lines, accepted, static_cast<unsigned long long>(bytes),
+           static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+    return 0;
+}
+
 int Usage() {
     fwprintf(stderr, L"usage: ftpdrv [options] HOST PORT COMMAND ARGS... [+ COMMAND ARGS...]...\n"
                      L"       ftpdrv trust-root CERT.der\n");
@@ -230,6 +273,7 @@ int Usage() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && wcscmp(argv[1], L"trust-root") == 0) return TrustRoot(argv[2]);
+    if (argc == 3 && wcscmp(argv[1], L"parse-listing") == 0) return ParseListing(argv[2]);
     std::wstring user, password, tls = L"none";
     uint32_t secureData = 0;
     bool passive = true, showLog = false;
