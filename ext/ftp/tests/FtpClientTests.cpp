@@ -1,0 +1,149 @@
+// The client's protocol rules against a scripted loopback server: what is sent, in which order, and
+// how odd replies are read. Interoperability itself is the peer tests' part.
+#include "client/FtpClient.h"
+#include "support/ScriptedServer.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+
+using namespace ftp;
+using ftptest::ScriptedServer;
+using ftptest::Step;
+
+namespace {
+
+const char kGreeting[] = "220 ready\r\n";
+
+// USER, PASS, FEAT (answered with `feat`), OPTS UTF8 ON where FEAT allows it, PWD.
+std::vector<Step> Login(const std::string& feat, const std::string& pwd) {
+    std::vector<Step> steps = {
+        {"USER alice", "331 password\r\n"}, {"PASS secret", "230 in\r\n"}, {"FEAT", feat}};
+    // The switch is asked for unless FEAT was answered without it.
+    if (feat.rfind("211", 0) != 0 || feat.find("UTF8") != std::string::npos)
+        steps.push_back({"OPTS UTF8 ON", "200 ok\r\n"});
+    steps.push_back({"PWD", pwd});
+    return steps;
+}
+
+std::vector<Step> Then(std::vector<Step> first, const std::vector<Step>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+FtpResult ConnectTo(FtpClient& client, ScriptedServer& server, const wchar_t* user = L"alice",
+                    const wchar_t* password = L"secret", uint32_t security = kSecurityNone) {
+    client.SetTimeouts(5000, 5000);
+    return client.Connect(L"127.0.0.1", server.Port(), user, password, nullptr, security, true,
+                          kCodePageAuto);
+}
+
+TEST(FtpClient, ReadsMultiLineRepliesAndLogsInAnonymously) {
+    ScriptedServer server("220-Welcome\r\n220-to the server\r\n220 Ready\r\n",
+                          {{"USER anonymous", "331 any password\r\n"},
+                           {"PASS anonymous@example.com", "230-Hello\r\n230 in\r\n"},
+                           {"FEAT", "500 unknown\r\n"},
+                           {"OPTS UTF8 ON", "502 no\r\n"},
+                           {"PWD", "257 \"/\" is the root\r\n"},
+                           {"CWD /a/b", "250-line\r\n250 ok\r\n"}});
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server, L"", L""), kFtpOk) << client.Log();
+    EXPECT_EQ(client.CodePage(), kCodePageOem);
+    EXPECT_EQ(client.HomeDirectory(), "");
+    EXPECT_EQ(client.ChangeDirectory(L"a/b", false), kFtpOk);
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+    EXPECT_EQ(server.Received().size(), 6u);
+}
+
+TEST(FtpClient, ListsBelowTheHomeDirectoryWithItsRetryAndLeavesOutUnusableNames) {
+    const std::string listing = "total 3\r\n"
+                                "-rw-r--r-- 1 u g 5 Jan  2  2021 a.txt\r\n"
+                                "drwxr-xr-x 2 u g 0 Jan  2  2021 ..\r\n"
+                                "-rw-r--r-- 1 u g 5 Jan  2  2021 back\\slash\r\n"
+                                "-rw-r--r-- 1 u g 5 Jan  2  2021 bell\x07\r\n"
+                                "drwxr-xr-x 2 u g 0 Jan  2  2021 sub\n"
+                                "-rw-r--r-- 1 u g 9 Jan  2  2021 last line";
+    ScriptedServer server(kGreeting,
+                          Then(Login("211-Features\r\n SIZE\r\n211 End\r\n", "257 \"/home/user/\"\r\n"),
+                               {{"CWD /home/user/docs", "550 no such folder\r\n"},
+                                {"CWD /home/user/", "250 ok\r\n"},
+                                {"CWD /home/user/docs", "250 ok\r\n"},
+                                {"TYPE A", "200 ok\r\n"},
+                                {"PASV", "227 Entering Passive Mode ={pasv}\r\n"},
+                                {"LIST", "150 here it comes\r\n226 done\r\n", listing, true}}));
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server), kFtpOk) << client.Log();
+    EXPECT_EQ(client.HomeDirectory(), "/home/user");
+    ASSERT_EQ(client.BeginList(L"docs"), kFtpOk) << client.Log();
+    // While the listing holds the data connection nothing else is sent.
+    EXPECT_EQ(client.ChangeDirectory(L"/", false), kFtpBusy);
+    std::vector<std::wstring> names;
+    FtpListEntry entry;
+    FtpResult status;
+    while ((status = client.NextListEntry(&entry)) == kFtpOk)
+        names.push_back(entry.name + (entry.directory ? L"/" : L""));
+    EXPECT_EQ(status, kFtpNoData);
+    EXPECT_EQ(client.EndList(), kFtpOk) << client.Log();
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"a.txt", L"sub/", L"last line"}));
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+}
+
+TEST(FtpClient, RefusesArgumentsThatWouldChangeTheCommandAndPathsThatDoNotFit) {
+    ScriptedServer server(
+        kGreeting, Then(Login("500 no\r\n", "257 \"/\"\r\n"),
+                        {{"CWD /", "250 ok\r\n"}, {"TYPE I", "200 ok\r\n"}, {"SIZE /x", "213 42\r\n"}}));
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server), kFtpOk) << client.Log();
+    EXPECT_EQ(client.RenameItem(L"/", L"a\r\nDELE important", L"b"), kFtpInvalidName);
+    EXPECT_EQ(client.DeleteItem(std::wstring(2000, L'n').c_str()), kFtpPathTooLong);
+    uint64_t size = 0;
+    EXPECT_EQ(client.QuerySize(L"x", &size), kFtpOk);
+    EXPECT_EQ(size, 42u);
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+    const auto received = server.Received();
+    EXPECT_EQ(std::count_if(received.begin(), received.end(),
+                            [](const std::string& l) { return l.rfind("RNFR", 0) == 0; }),
+              0);
+}
+
+TEST(FtpClient, ReadsRepliesWithLinesLongerThanItsBuffer) {
+    const std::string longLine(6000, 'x');
+    ScriptedServer server(kGreeting, Then(Login("500 no\r\n", "257 \"/\"\r\n"),
+                                          {{"TYPE I", "200 ok\r\n"},
+                                           {"SIZE /a", "213-" + longLine + "\r\n213 7\r\n"},
+                                           {"SIZE /b", "213 8 " + longLine + "\r\n"},
+                                           {"SIZE /c", "213 9\r\n"}}));
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server), kFtpOk) << client.Log();
+    uint64_t size = 0;
+    EXPECT_EQ(client.QuerySize(L"a", &size), kFtpOk);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(client.QuerySize(L"b", &size), kFtpOk);
+    EXPECT_EQ(size, 8u);
+    EXPECT_EQ(client.QuerySize(L"c", &size), kFtpOk); // still in step
+    EXPECT_EQ(size, 9u);
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+}
+
+TEST(FtpClient, RequiredTlsFailsAgainstAServerWithoutIt) {
+    ScriptedServer server(kGreeting, {{"AUTH TLS", "500 unknown command\r\n"}});
+    FtpClient client;
+    EXPECT_EQ(ConnectTo(client, server, L"alice", L"secret", kSecurityRequired | kSecureData),
+              kFtpTlsRefused);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(server.Received(), std::vector<std::string>{"AUTH TLS"});
+}
+
+TEST(FtpClient, KeepsThePasswordOutOfTheLogEvenWhenTheLoginFails) {
+    ScriptedServer server(kGreeting,
+                          {{"USER alice", "331 password\r\n"}, {"PASS s3cr3t-word", "530 wrong\r\n"}});
+    FtpClient client;
+    EXPECT_EQ(ConnectTo(client, server, L"alice", L"s3cr3t-word"), kFtpNotLoggedIn);
+    EXPECT_EQ(client.Log().find("s3cr3t"), std::string::npos) << client.Log();
+    EXPECT_NE(client.Log().find("PASS\n****\n"), std::string::npos) << client.Log();
+}
+
+} // namespace
