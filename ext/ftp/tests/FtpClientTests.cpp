@@ -89,6 +89,62 @@ TEST(FtpClient, ListsBelowTheHomeDirectoryWithItsRetryAndLeavesOutUnusableNames)
     EXPECT_EQ(server.Mismatch(), "");
 }
 
+TEST(FtpClient, FallsBackToPasvAndListWhenTheOfferedCommandsAreRefused) {
+    const std::string feat = "211-Features\r\n MLST type*;size*;modify*;\r\n EPSV\r\n211 End\r\n";
+    ScriptedServer server(
+        kGreeting, Then(Login(feat, "257 \"/\"\r\n"),
+                        {{"CWD /", "250 ok\r\n"},
+                         {"TYPE A", "200 ok\r\n"},
+                         {"EPSV", "500 not here\r\n"},
+                         {"PASV", "227 Entering Passive Mode ({pasv})\r\n"},
+                         {"MLSD", "500 unknown\r\n"},
+                         {"PASV", "227 Entering Passive Mode ({pasv})\r\n"},
+                         {"LIST", "150 here\r\n226 done\r\n", "-rw-r--r-- 1 u g 5 Jan  2  2021 f\r\n", true},
+                         {"CWD /", "250 ok\r\n"},
+                         {"PASV", "227 Entering Passive Mode ({pasv})\r\n"},
+                         {"LIST", "150 here\r\n226 done\r\n", "", true}}));
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server), kFtpOk) << client.Log();
+    EXPECT_TRUE(client.UsesMlsd());
+    FtpListEntry entry;
+    ASSERT_EQ(client.BeginList(L""), kFtpOk) << client.Log();
+    EXPECT_EQ(client.NextListEntry(&entry), kFtpOk);
+    EXPECT_EQ(entry.name, L"f");
+    EXPECT_EQ(client.NextListEntry(&entry), kFtpNoData);
+    EXPECT_EQ(client.EndList(), kFtpOk);
+    // Both refusals are remembered for the rest of the connection.
+    ASSERT_EQ(client.BeginList(L""), kFtpOk) << client.Log();
+    EXPECT_EQ(client.NextListEntry(&entry), kFtpNoData);
+    EXPECT_EQ(client.EndList(), kFtpOk);
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+}
+
+TEST(FtpClient, TellsFoldersFromFilesByEnteringThem) {
+    ScriptedServer server(kGreeting,
+                          Then(Login("500 no\r\n", "257 \"/\"\r\n"), {{"CWD /dir", "250 ok\r\n"},
+                                                                      {"CWD /file", "550 not a folder\r\n"},
+                                                                      {"TYPE I", "200 ok\r\n"},
+                                                                      {"SIZE /file", "213 5000000000\r\n"},
+                                                                      {"CWD /gone", "550 no\r\n"},
+                                                                      {"SIZE /gone", "550 no\r\n"}}));
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server), kFtpOk) << client.Log();
+    uint32_t attributes = 0;
+    uint64_t size = 0;
+    bool sizeKnown = true;
+    EXPECT_EQ(client.QueryAttributes(L"dir", 0, &attributes, &size, &sizeKnown), kFtpOk);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(sizeKnown);
+    EXPECT_EQ(client.QueryAttributes(L"file", 0, &attributes, &size, &sizeKnown), kFtpOk);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_TRUE(sizeKnown);
+    EXPECT_EQ(size, 5000000000u);
+    EXPECT_EQ(client.QueryAttributes(L"gone", 0, &attributes, &size, &sizeKnown), kFtpNoData);
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+}
+
 TEST(FtpClient, RefusesArgumentsThatWouldChangeTheCommandAndPathsThatDoNotFit) {
     ScriptedServer server(
         kGreeting, Then(Login("500 no\r\n", "257 \"/\"\r\n"),

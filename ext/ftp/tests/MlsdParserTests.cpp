@@ -35,13 +35,17 @@ TEST(MlsdParser, ReadsFactsAndTheName) {
         // Malformed values are left out, the entry stays.
         {"type=file;size=12a;modify=2023010203; bad", "bad", false, true, 0, 0},
         {"type=file;modify=20230230000000; no date", "no date", false, true, 0, 0},
-        // Captured from the peers.
-        {"type=file;size=12;modify=20251213225501;UNIX.mode=0644;UNIX.uid=1000;UNIX.gid=1000;unique=803g1a4; "
+        // Captured from pure-ftpd and pyftpdlib.
+        {"type=dir;sizd=4096;modify=20261214001440;UNIX.mode=0755;UNIX.uid=0;UNIX.gid=0;unique=fe00gab4017; "
+         "sub dir",
+         "sub dir", true, false, 4096, Time(2026, 12, 14, 0, 14, 40)},
+        {"type=file;size=13;modify=20231114221320;UNIX.mode=0644;UNIX.uid=0;UNIX.gid=0;unique=fe00gab4016; "
          "hello.txt",
-         "hello.txt", false, true, 12, Time(2025, 12, 13, 22, 55, 1)},
-        {"modify=20251213230102;perm=flcdmpe;type=dir;unique=803g1a5;UNIX.group=1000;UNIX.mode=0755;"
-         "UNIX.owner=1000; sub dir",
-         "sub dir", true, false, 0, Time(2025, 12, 13, 23, 1, 2)},
+         "hello.txt", false, true, 13, Time(2023, 11, 14, 22, 13, 20)},
+        {"modify=20261214001447;perm=eldfmMTcp;size=4096;type=dir;unique=fe00gab401b; sub dir", "sub dir",
+         true, false, 4096, Time(2026, 12, 14, 0, 14, 47)},
+        {"modify=20231114221320;perm=radfwMT;size=13;type=file;unique=fe00gab401a; hello.txt", "hello.txt",
+         false, true, 13, Time(2023, 11, 14, 22, 13, 20)},
     };
     for (const auto& c : cases) {
         const std::string line = c.line;
