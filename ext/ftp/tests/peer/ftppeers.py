@@ -63,7 +63,7 @@ def passive_range(count=40):
     return base, base + count - 1
 
 
-def wait_for_greeting(port, process, seconds=10, log=None):
+def wait_for_greeting(port, process, seconds=10, log=None, address='127.0.0.1'):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if process.poll() is not None:
@@ -73,7 +73,7 @@ def wait_for_greeting(port, process, seconds=10, log=None):
                     text = f.read()[-2000:]
             raise AssertionError('the server ended at start (%d): %s' % (process.returncode, text))
         try:
-            with socket.create_connection(('127.0.0.1', port), timeout=2) as s:
+            with socket.create_connection((address, port), timeout=2) as s:
                 if s.recv(100).startswith(b'220'):
                     return
         except OSError:
@@ -161,7 +161,7 @@ class Pyftpd(Server):
     user = 'alice'
     password = 'secret word'
 
-    def __init__(self, folder, cert=None, plain_rfc959=False, throttle=0, masquerade=None):
+    def __init__(self, folder, cert=None, plain_rfc959=False, throttle=0, masquerade=None, address='127.0.0.1'):
         super().__init__(folder)
         self.files = os.path.join(folder, 'root')
         os.makedirs(self.files)
@@ -175,9 +175,10 @@ class Pyftpd(Server):
             command += ['--throttle', str(throttle)]
         if masquerade:
             command += ['--masquerade', masquerade]
+        command += ['--address', address]
         self._spawn(command)
         self.port = int(self.process.stdout.readline())
-        wait_for_greeting(self.port, self.process, log=self.log_path)
+        wait_for_greeting(self.port, self.process, log=self.log_path, address=address)
 
 
 class Vsftpd(Server):

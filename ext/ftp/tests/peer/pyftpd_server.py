@@ -14,6 +14,7 @@ from pyftpdlib.servers import FTPServer
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--root', required=True)
+    parser.add_argument('--address', default='127.0.0.1')
     parser.add_argument('--user', default='alice')
     parser.add_argument('--password', default='secret')
     parser.add_argument('--cert')
@@ -43,7 +44,7 @@ def main():
             self.push('211-Features supported:\r\n SIZE\r\n211 End FEAT.\r\n')
         attributes['ftp_FEAT'] = ftp_FEAT
     handler = type('Handler', (base,), attributes)
-    server = FTPServer(('127.0.0.1', 0), handler)
+    server = FTPServer((args.address, 0), handler)
     print(server.address[1], flush=True)
     server.serve_forever(handle_exit=False)
 

@@ -200,6 +200,19 @@ class Fallbacks(PeerCase):
         result = driver(*server.credentials(), '--log', '127.0.0.1', str(server.port), 'ls', '/')
         self.assertIn(b"PASV named 10.66.77.88; using the server's address 127.0.0.1", result.stderr)
 
+    def test_ipv6_uses_the_extended_commands(self):
+        server = self.start(peers.Pyftpd, address='::1')
+        with open(os.path.join(server.files, 'six.txt'), 'wb') as f:
+            f.write(b'over IPv6\n')
+        for active in (False, True):
+            with self.subTest(active=active):
+                copy = self.temp.join('six%d.txt' % active)
+                result = driver(*server.credentials(), '--log', *(['--active'] if active else []), '::1',
+                                str(server.port), 'get', '/six.txt', windows_path(copy))
+                self.assertIn(b'EPRT\n|2|::1|' if active else b') EPSV', result.stderr)
+                with open(copy, 'rb') as f:
+                    self.assertEqual(f.read(), b'over IPv6\n')
+
     def test_server_with_them(self):
         server = self.start(peers.Pyftpd)
         result = driver(*server.credentials(), '--log', '127.0.0.1', str(server.port), 'features', '+', 'ls', '/')
