@@ -13,6 +13,7 @@
 #include "mbedtls/sha256.h"
 #include "mbedtls/ssl.h"
 
+#include <algorithm>
 #include <stdio.h>
 #include <string.h>
 
@@ -118,6 +119,24 @@ const char* CertificateErrorText(HRESULT error) {
     }
 }
 
+// AES-GCM first: it runs on the platform's BCrypt (third_party/mbedtls/platform), many times faster
+// than mbedTLS's own ChaCha20, which its default list puts first. The rest of that list follows for
+// servers without AES-GCM.
+const int* CipherSuites() {
+    static const std::vector<int> suites = [] {
+        std::vector<int> list = {
+            MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256, MBEDTLS_TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256,
+            MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384, MBEDTLS_TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384,
+            MBEDTLS_TLS_DHE_RSA_WITH_AES_128_GCM_SHA256,     MBEDTLS_TLS_DHE_RSA_WITH_AES_256_GCM_SHA384,
+        };
+        for (const int* suite = mbedtls_ssl_list_ciphersuites(); *suite != 0; ++suite)
+            if (std::find(list.begin(), list.end(), *suite) == list.end()) list.push_back(*suite);
+        list.push_back(0);
+        return list;
+    }();
+    return suites.data();
+}
+
 } // namespace
 
 std::string FingerprintText(const Fingerprint& fingerprint) {
@@ -157,6 +176,7 @@ FtpResult TlsContext::Init(const std::wstring& host, const Fingerprint* trusted)
     }
     mbedtls_ssl_conf_rng(&m_state->config, mbedtls_ctr_drbg_random, &m_state->random);
     mbedtls_ssl_conf_min_version(&m_state->config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+    mbedtls_ssl_conf_ciphersuites(&m_state->config, CipherSuites());
     // The chain is judged by the platform after the handshake (VerifyChain), not by mbedTLS.
     mbedtls_ssl_conf_authmode(&m_state->config, MBEDTLS_SSL_VERIFY_OPTIONAL);
     return kFtpOk;
