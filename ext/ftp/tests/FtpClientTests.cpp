@@ -145,6 +145,27 @@ TEST(FtpClient, TellsFoldersFromFilesByEnteringThem) {
     EXPECT_EQ(server.Mismatch(), "");
 }
 
+TEST(FtpClient, SkipsListingLinesBeyondItsBoundAndReadsOn) {
+    const std::string listing =
+        std::string(200000, 'y') + "\r\n" + "-rw-r--r-- 1 u g 5 Jan  2  2021 after\r\n";
+    ScriptedServer server(kGreeting, Then(Login("500 no\r\n", "257 \"/\"\r\n"),
+                                          {{"CWD /", "250 ok\r\n"},
+                                           {"TYPE A", "200 ok\r\n"},
+                                           {"PASV", "227 Entering Passive Mode ({pasv})\r\n"},
+                                           {"LIST", "150 here\r\n226 done\r\n", listing, true}}));
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server), kFtpOk) << client.Log();
+    ASSERT_EQ(client.BeginList(L"/"), kFtpOk) << client.Log();
+    FtpListEntry entry;
+    ASSERT_EQ(client.NextListEntry(&entry), kFtpOk);
+    EXPECT_EQ(entry.name, L"after");
+    EXPECT_EQ(client.NextListEntry(&entry), kFtpNoData);
+    EXPECT_EQ(client.EndList(), kFtpOk);
+    EXPECT_NE(client.Log().find("ListLineTooLong"), std::string::npos);
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+}
+
 TEST(FtpClient, RefusesArgumentsThatWouldChangeTheCommandAndPathsThatDoNotFit) {
     ScriptedServer server(
         kGreeting, Then(Login("500 no\r\n", "257 \"/\"\r\n"),
