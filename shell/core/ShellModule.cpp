@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "Language.h"
 #include "StandardIcons.h"
+#include "list/TouchList.h"
 #include "scrollbar/SkinnedBar.h"
 #include "touch/TouchScrollWindow.h"
 
@@ -30,6 +31,7 @@ void AttachModule(HMODULE module) {
 void DetachModule() {
     TheArchiveProxy()->Unload(false);
     common::UnregisterControlClasses();
+    UnregisterTouchListClass();
     UnregisterSkinnedBarClass();
     TouchScrollWindow::UnregisterWindowClass();
     DestroyStandardIcons();

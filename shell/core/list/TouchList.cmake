@@ -21,6 +21,7 @@ set(VSHELL_LIST_SOURCES
 set(VSHELL_LIST_TESTS
   core/list/tests/ListLayoutTests.cpp
   core/list/tests/ListSelectionTests.cpp
+  core/list/tests/SkinMutationTests.cpp
   core/list/tests/SkinTests.cpp)
 # Tests of the control on the display (shell_gui_tests).
 set(VSHELL_LIST_GUI_TESTS
