@@ -1,6 +1,7 @@
 // The list view's items over the in-memory namespace: browsing, sorting with folders first in both
 // directions, the filter with its matched parts, renames, removals and copies, 64-bit totals, the
 // strips' labels and position answers, failures, and a folder of 100,000 items.
+#include "listview/ExtensionImageCache.h"
 #include "listview/ListModel.h"
 #include "listview/NameFilter.h"
 
@@ -234,6 +235,38 @@ TEST(ListModelLarge, AHundredThousandItemsBrowseSortAndFilter) {
     EXPECT_EQ(NameAt(model, 99999), L"报告 99998.jpg");
     EXPECT_LT(GetTickCount() - start, 5000u);
     fake::FakeNamespace::FreeItem(folder);
+}
+
+} // namespace
+} // namespace shell
+
+namespace shell {
+namespace {
+
+TEST(ListExtensionCache, KeysAreTheWholeTextAndTheCacheEmptiesItselfPast1000) {
+    ExtensionImageCache cache;
+    cache.Insert(L"JPG", 5);
+    EXPECT_EQ(cache.Find(L"jpg"), 5);
+    // Extensions that a four-byte packing of the low bytes would merge stay apart.
+    cache.Insert(L"\u0161ab", 7); // š
+    cache.Insert(L"\u0261ab", 8); // ɡ: the same low byte
+    EXPECT_EQ(cache.Find(L"\u0161ab"), 7);
+    EXPECT_EQ(cache.Find(L"\u0261ab"), 8);
+    cache.Insert(L"longextension", 9);
+    EXPECT_EQ(cache.Find(L"LONGEXTENSION"), 9);
+    EXPECT_EQ(cache.Find(L"png"), -1);
+    cache.Clear();
+    for (int i = 0; i < 1000; ++i) cache.Insert(L"e" + std::to_wstring(i), i);
+    EXPECT_EQ(cache.Size(), 1000u);
+    EXPECT_EQ(cache.Find(L"e999"), 999);
+    cache.Insert(L"one more", 1);
+    EXPECT_EQ(cache.Size(), 1u) << "the 1001st extension empties the cache";
+    EXPECT_EQ(cache.Find(L"e999"), -1);
+
+    EXPECT_EQ(ExtensionOf(L"photo.JPG"), L"JPG");
+    EXPECT_EQ(ExtensionOf(L".profile"), L"");
+    EXPECT_EQ(ExtensionOf(L"README"), L"");
+    EXPECT_EQ(ExtensionOf(L"a.b.tar"), L"tar");
 }
 
 } // namespace
