@@ -74,9 +74,9 @@ def main():
 
                 # Downloads go to the null device on both sides: the point is the transfer, and
                 # writing 1 GiB to the disk of a shared machine varies by seconds from run to run.
-                # Each side runs twice, interleaved; the better run counts.
+                # Each side runs three times, interleaved; the best run counts.
                 curl_get = our_get = curl_put = our_put = float('inf')
-                for _ in range(2):
+                for _ in range(3):
                     curl_get = min(curl_get, timed(curl + ['-o', '/dev/null', url + 'big.bin']))
                     our_get = min(our_get, timed([peers.WINE, peers.DRIVER] + ours + [
                         host, str(server.port), 'get', '/pub/big.bin', 'NUL']))
