@@ -19,7 +19,7 @@ struct Vector {
     const char *key, *iv, *add, *plain, *cipher, *tag;
 };
 
-// Test cases 4 and 16 of the GCM specification (AES-128 and AES-256, with additional data).
+// Test cases 4 and 16 of the published GCM test vectors (AES-128 and AES-256, with additional data).
 const Vector kVectors[] = {
     {"feffe9928665731c6d6a8f9467308308", "cafebabefacedbaddecaf888",
      "feedfacedeadbeeffeedfacedeadbeefabaddad2",
