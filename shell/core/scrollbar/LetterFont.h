@@ -1,4 +1,5 @@
-// The size of the letters strip's font: as large as 14B, as small as 7B, shrunk until the slots fit
+// The size of the letters strip's font: as large as 14B, as small as 7B (but never below 9 pixels),
+// shrunk until the slots fit
 // the strip. Pure arithmetic over a measuring function.
 #pragma once
 

@@ -94,7 +94,8 @@ TEST(TouchListLetters, TheFontShrinksUntilTheSlotsFit) {
     } cases[] = {
         {300, 10, 1, 14, 15}, // room enough: 14B
         {140, 14, 1, 9, 10},  // the pitch (10), shrunk by one
-        {100, 30, 1, 7, 8},   // a pitch of 7B or less starts at 10B and stops at 7B
+        {100, 30, 1, 9, 10},  // a pitch of 7B or less starts at 10B and stops at 9 pixels
+        {80, 14, 1, 9, 10},   // a pitch below 9 pixels starts at 9: no smaller letters
         {600, 10, 2, 28, 27}, // 14B on a double-resolution screen
     };
     for (const Case& c : cases) {
