@@ -25,19 +25,20 @@ bool UnpackDosTime(uint32_t dosTime, SYSTEMTIME* t) {
     return true;
 }
 
+// Through the zone's rules for that date (daylight saving time included), as other archivers
+// convert: the plain local-file-time calls would apply today's offset to every date.
 uint32_t DosTimeFromFileTime(const FILETIME& utc) {
-    FILETIME local;
-    SYSTEMTIME fields;
-    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &fields))
+    SYSTEMTIME universal, local;
+    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
         return PackDosTime({});
-    return PackDosTime(fields);
+    return PackDosTime(local);
 }
 
 bool FileTimeFromDosTime(uint32_t dosTime, FILETIME* utc) {
-    SYSTEMTIME fields;
-    FILETIME local;
-    if (!UnpackDosTime(dosTime, &fields) || !SystemTimeToFileTime(&fields, &local)) return false;
-    return LocalFileTimeToFileTime(&local, utc) != FALSE;
+    SYSTEMTIME local, universal;
+    if (!UnpackDosTime(dosTime, &local) || !TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal))
+        return false;
+    return SystemTimeToFileTime(&universal, utc) != FALSE;
 }
 
 uint32_t CurrentDosTime() {

@@ -31,6 +31,10 @@ class EntryTable {
     // Takes over `previous`'s entries and counters, leaving it with none of its entries.
     void Swap(EntryTable& previous);
     void Reserve(size_t count) { m_entries.reserve(count); }
+    // Makes sure one more entry goes in without an allocation (growing geometrically).
+    void ReserveOneMore() {
+        if (m_entries.size() == m_entries.capacity()) m_entries.reserve(m_entries.size() * 2 + 16);
+    }
     // Appends without keeping the order or giving an id (reading the directory); Sort() and
     // InheritIds() follow.
     void Append(EntryPtr entry);

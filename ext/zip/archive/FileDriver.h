@@ -21,6 +21,9 @@ constexpr uint32_t kOpenWrite = 0x0002;
 constexpr uint32_t kOpenNoCrc = 0x0004;
 constexpr uint32_t kOpenCreateNew = 0x1000; // fails with 80 when the item exists
 constexpr uint32_t kOpenExisting = 0x2000;  // fails with 2 when the item is missing
+// With kOpenCreateNew (archives): an existing file entry of that name is replaced, but only once the
+// new one is finished; until then, and for good when it is aborted, the old one stays.
+constexpr uint32_t kOpenReplace = 0x4000;
 
 // Find flags.
 constexpr uint32_t kFindFoldersOnly = 0x0001;

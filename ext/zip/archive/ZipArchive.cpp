@@ -109,6 +109,8 @@ void ZipArchive::Unload() {
     if (m_writeStream) m_writeStream->Detach();
     m_writeStream = nullptr;
     m_writing = nullptr;
+    m_held.reset();
+    m_replacing = false;
     m_cachedStream.reset();
     if (m_updateDepth > 0) DropTemporaryFile();
     m_updateDepth = 0;
@@ -264,6 +266,9 @@ Status ZipArchive::Open(const wchar_t* path, uint32_t access, EntryInfo* info, c
 }
 Status ZipArchive::CloseStream(ByteStream* stream) {
     return Guarded([&] { return CloseStreamImpl(stream); });
+}
+Status ZipArchive::AbortStream(ByteStream* stream) {
+    return Guarded([&] { return AbortStreamImpl(stream); });
 }
 Status ZipArchive::GetInfo(const wchar_t* path, ByteStream* stream, EntryInfo* info) {
     return Guarded([&] { return GetInfoImpl(path, stream, info); });

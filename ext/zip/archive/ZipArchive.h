@@ -59,7 +59,8 @@ class ZipArchive final : public FileDriver {
     // with 0x10 ask for a folder, info attributes without it for a file. `info` receives the entry's
     // info; with `stream` null nothing else happens. kOpenWrite fails with ZIP_E_NOT_SUPPORTED.
     // Creating (kOpenCreateNew): `info` gives attributes (0x10 makes a folder) and DOS time; 80
-    // with the existing entry's info when the name is taken; 3 when its folder does not exist;
+    // with the existing entry's info when the name is taken (unless kOpenReplace asks to replace a
+    // file, which then happens when the new entry is finished); 3 when its folder does not exist;
     // 123 for a name that is not a safe Win32 path (see NameCodec.h). `info`'s size (kInfoSizes),
     // when given, is what the caller expects to write: an entry expected below 4 GiB gets no room
     // for 64-bit sizes in its local header and fails with 223 at CloseStream should it reach 4 GiB
@@ -74,6 +75,10 @@ class ZipArchive final : public FileDriver {
     // commits the entry's update; for a read entry it reports a size, CRC or authentication
     // mismatch once all data was read.
     Status CloseStream(ByteStream* stream) override;
+    // Closes a stream without finishing its entry: a written entry is dropped from the table (its
+    // bytes stay unreferenced in the update's file) and the rest of the update goes on; a read
+    // stream is simply closed.
+    Status AbortStream(ByteStream* stream);
     Status GetInfo(const wchar_t* path, ByteStream* stream, EntryInfo* info) override;
     Status SetInfo(const wchar_t*, const EntryInfo*) override { return ZIP_E_NOT_SUPPORTED; }
     // A folder must be empty (145). A path with a trailing backslash names a folder only
@@ -129,6 +134,7 @@ class ZipArchive final : public FileDriver {
     Status OpenImpl(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
                     ByteStream** stream);
     Status CloseStreamImpl(ByteStream* stream);
+    Status AbortStreamImpl(ByteStream* stream);
     Status GetInfoImpl(const wchar_t* path, ByteStream* stream, EntryInfo* info);
     Status DeleteImpl(const wchar_t* path);
     Status RenameImpl(const wchar_t* path, const wchar_t* newName, uint32_t flags);
@@ -171,7 +177,11 @@ class ZipArchive final : public FileDriver {
     int m_mountCount = 0;
     int m_updateDepth = 0;
     bool m_updateFailed = false;
-    ZipEntry* m_writing = nullptr;
+    // The entry being written: held outside the table until it is finished, so that an entry it
+    // replaces stays readable and an aborted one leaves no trace in the table.
+    EntryPtr m_held;
+    ZipEntry* m_writing = nullptr; // m_held while a file is written
+    bool m_replacing = false;
     EntryStream* m_writeStream = nullptr;
     bool m_aes = false;
     int m_aesStrength = 1;

@@ -32,7 +32,7 @@ bool AsksForFolder(std::wstring_view path, const EntryInfo* info) {
 
 } // namespace
 
-Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info, const wchar_t* password,
+Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t access, EntryInfo* info, const wchar_t* password,
                                ByteStream** stream) {
     const bool folder = AsksForFolder(path, info);
     std::wstring name(path);
@@ -40,11 +40,15 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
     ZIP_RETURN_IF_FAILED(CheckNewName(name));
 
     size_t index = 0;
+    bool replacing = false;
     if (m_table.Find(name, Lookup::FileOrFolder, &index) == kOk) {
         const ZipEntry& existing = m_table.At(index);
         if (existing.IsFolder() != folder) return ZIP_E_KIND_MISMATCH;
-        FillInfo(existing, info);
-        return kErrFileExists;
+        replacing = !folder && (access & kOpenReplace) && stream;
+        if (!replacing) {
+            FillInfo(existing, info);
+            return kErrFileExists;
+        }
     }
     const size_t slash = name.rfind(L'\\');
     size_t folderIndex = 0;
@@ -67,8 +71,10 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
                                         secret.AssignUtf8(password));
         if (!converted) return ZIP_E_BAD_PASSWORD;
     }
-    // Room for the stream is made now: once the entry is being written, nothing may fail.
+    // Room for the stream and the entry is made now: once the entry is being written, and when it
+    // goes into the table, nothing may fail.
     m_openStreams.reserve(m_openStreams.size() + 1);
+    m_table.ReserveOneMore();
     ZIP_RETURN_IF_FAILED(BeginUpdate());
     ScopeExit discardOnFailure([&] { CommitUpdate(false, nullptr, nullptr); });
 
@@ -120,10 +126,13 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
 
     ZIP_RETURN_IF_FAILED(WriteLocalHeader(*entry, encoded));
     ZipEntry* created = entry.get();
-    m_table.Insert(std::move(entry));
-    if (folder) {
-        discardOnFailure.Dismiss();
-        return CommitUpdate(true, nullptr, nullptr);
+    if (folder || !stream) {
+        // Nothing to wait for: a folder, or a file without data.
+        m_table.Insert(std::move(entry));
+        if (folder) {
+            discardOnFailure.Dismiss();
+            return CommitUpdate(true, nullptr, nullptr);
+        }
     }
 
     std::unique_ptr<EntryStream> writer;
@@ -137,7 +146,9 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t, EntryInfo* info
     FillInfo(*created, &writer->Info());
     m_openStreams.push_back(std::move(writer)); // room was reserved
     discardOnFailure.Dismiss();
+    if (entry) m_held = std::move(entry);
     m_writing = created;
+    m_replacing = replacing;
     m_writeStream = m_openStreams.back().get();
     if (!stream) return CloseStream(m_writeStream);
     *stream = m_writeStream;

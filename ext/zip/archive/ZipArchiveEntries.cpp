@@ -146,11 +146,43 @@ Status ZipArchive::CloseStreamImpl(ByteStream* stream) {
     // A writer whose update was closed under it has nothing left to finish.
     if (closing.get() != m_writeStream) return kErrReadFault;
     const Status status = FinishWrittenEntry(*closing);
+    if (status == kOk && m_held) {
+        // Finished: it takes its place in the table (room was made when it was created), in place
+        // of the entry it replaces, under that entry's id.
+        size_t old = 0;
+        if (m_replacing && m_table.Find(m_held->name, Lookup::FileOrFolder, &old) == kOk &&
+            !m_table.At(old).IsFolder()) {
+            m_held->id = m_table.At(old).id;
+            m_table.Remove(old);
+        }
+        m_table.Insert(std::move(m_held));
+    }
+    m_held.reset();
     m_writing = nullptr;
+    m_replacing = false;
     m_writeStream = nullptr;
     ReturnStream(std::move(closing), status == kOk);
     const Status committed = CommitUpdate(status == kOk, nullptr, nullptr);
     return status != kOk ? status : committed;
+}
+
+Status ZipArchive::AbortStreamImpl(ByteStream* stream) {
+    if (stream == nullptr || stream != m_writeStream) return CloseStreamImpl(stream);
+    for (size_t i = 0; i < m_openStreams.size(); ++i)
+        if (m_openStreams[i].get() == stream) {
+            m_openStreams.erase(m_openStreams.begin() + static_cast<ptrdiff_t>(i));
+            break;
+        }
+    ZipEntry* dropped = m_writing;
+    m_writing = nullptr;
+    m_replacing = false;
+    m_writeStream = nullptr;
+    if (m_held)
+        m_held.reset();
+    else
+        m_table.RemoveWhere([dropped](const ZipEntry& entry) { return &entry == dropped; });
+    // The entry's own update ends; the caller's outer one, if any, goes on without it.
+    return CommitUpdate(true, nullptr, nullptr);
 }
 
 Status ZipArchive::DeleteImpl(const wchar_t* path) {

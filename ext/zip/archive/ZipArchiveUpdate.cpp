@@ -131,6 +131,8 @@ Status ZipArchive::CommitUpdateImpl(bool ok, ProgressCallback progress, void* da
         // An entry is still being written: its data is incomplete, so the update cannot stand.
         m_writeStream->Detach();
         m_writing = nullptr;
+        m_held.reset();
+        m_replacing = false;
         m_writeStream = nullptr;
         m_updateFailed = true;
         status = ZIP_E_BUSY;

@@ -172,6 +172,47 @@ TEST_F(Transactions, IdsAreUniqueAndKeptForTheWholeMount) {
     EXPECT_EQ(ids(), renamed) << Snapshot();
 }
 
+TEST_F(Transactions, AReplacedEntryGoesOnlyWhenItsSuccessorIsFinished) {
+    ASSERT_EQ(Load(BuildZip({StoredEntry("a.txt", "old"), StoredEntry("b.txt", "bee")})), kOk);
+    EntryInfo before;
+    ASSERT_EQ(m_archive->GetInfo(L"a.txt", nullptr, &before), kOk);
+    const auto create = [&](const wchar_t* name, uint32_t extra, ByteStream** stream) {
+        EntryInfo info;
+        info.mask = kInfoAttributes | kInfoTime | kInfoSizes;
+        info.dosTime = kSomeDosTime;
+        info.size = 3;
+        return m_archive->Open(name, kOpenCreateNew | kOpenWrite | extra, &info, nullptr, stream);
+    };
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ByteStream* stream = nullptr;
+    EXPECT_EQ(create(L"a.txt", 0, &stream), kErrFileExists);
+    // Aborted: the old entry stays, and so does everything else of the update.
+    ASSERT_EQ(create(L"a.txt", kOpenReplace, &stream), kOk);
+    Status error = kOk;
+    ASSERT_EQ(stream->Write("new", 3, &error), 3u);
+    EXPECT_EQ(Content(L"a.txt"), "old"); // readable while its successor is written
+    ASSERT_EQ(m_archive->AbortStream(stream), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"c.txt", "sea"), kOk);
+    // A new entry that is aborted leaves no name behind.
+    ASSERT_EQ(create(L"d.txt", 0, &stream), kOk);
+    ASSERT_EQ(m_archive->AbortStream(stream), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(Joined(ListAll(*m_archive)), L"a.txt b.txt c.txt");
+    EXPECT_EQ(Content(L"a.txt"), "old");
+
+    ASSERT_EQ(create(L"a.txt", kOpenReplace, &stream), kOk);
+    ASSERT_EQ(stream->Write("new", 3, &error), 3u);
+    ASSERT_EQ(m_archive->CloseStream(stream), kOk);
+    EXPECT_EQ(Joined(ListAll(*m_archive)), L"a.txt b.txt c.txt");
+    EXPECT_EQ(Content(L"a.txt"), "new");
+    EntryInfo after;
+    ASSERT_EQ(m_archive->GetInfo(L"a.txt", nullptr, &after), kOk);
+    EXPECT_EQ(after.id, before.id);
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Content(L"a.txt"), "new");
+    EXPECT_EQ(Content(L"c.txt"), "sea");
+}
+
 TEST_F(Transactions, AFolderPathNeverNamesAFile) {
     EXPECT_EQ(m_archive->Delete(L"top.txt\\"), ZIP_E_KIND_MISMATCH);
     EXPECT_EQ(m_archive->Rename(L"top.txt\\", L"x", 0), ZIP_E_KIND_MISMATCH);
