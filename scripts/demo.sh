@@ -42,6 +42,14 @@ step cp '\My Documents' '\Temp\Inbox'
 step ls -R '\Temp\Inbox'
 say "A copy beside the original takes a new name"
 step dup '\Temp\Inbox\demo-note.txt'
+say "An archive is a folder: files are copied into it and read from it through the engine"
+/usr/bin/python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z: z.writestr("readme.txt", "An archive made on a PC.\r\n")' \
+    "$build/demo-archive.zip"
+step put "$(to_windows_path "$build/demo-archive.zip")" '\Temp\Inbox'
+step cp '\Temp\Inbox\demo-note.txt' '\Temp\Inbox\demo-archive.zip'
+step ls -l '\Temp\Inbox\demo-archive.zip'
+step cat '\Temp\Inbox\demo-archive.zip\readme.txt'
 say "A move to the storage card crosses volumes: copied, then removed here"
 step mv --yes '\Temp\Inbox\My Documents' '\Storage Card'
 step ls '\Storage Card'

@@ -81,7 +81,10 @@ TEST_F(ArchiveProxy, RecognisesArchivesOnlyWhileTheModuleFileExists) {
     }
     UseModule(L"Missing.dll");
     Shell shell;
-    EXPECT_EQ(shell.Item(L"\\a.ZIP")->attributes & kItemArchive, 0u) << "no module, plain files";
+    // A Library that is missing leaves the module beside the shell library, where one was built.
+    const std::wstring beside = platform::ModuleFolder(nullptr) + L"\\VZipShell.dll";
+    const bool fallback = GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ((shell.Item(L"\\a.ZIP")->attributes & kItemArchive) != 0, fallback) << "no module, plain files";
 }
 
 TEST_F(ArchiveProxy, LoadsTheModuleOnFirstUseAndDestroysItOnRequest) {

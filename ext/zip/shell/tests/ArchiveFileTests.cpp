@@ -1,0 +1,114 @@
+// The archive objects of the namespace: the registry's idle close (with its clock set by the test),
+// what blocks it, archives that only claim to be RAR, and how new entries are enciphered.
+#include "ArchiveRegistry.h"
+#include "TestSupport.h"
+#include "ZipArchiveFile.h"
+#include "support/ArchiveHelpers.h"
+#include "support/ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace zipshell;
+
+namespace {
+
+const wchar_t kArchive[] = L"\\a.zip";
+
+class Archives : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_device.WriteFile(kArchive, ziptest::BuildZip({ziptest::StoredEntry("x.txt", "data")}));
+        TheRegistry().SetClock([this] { return m_now; });
+    }
+    void TearDown() override {
+        TheRegistry().DestroyAll();
+        TheRegistry().SetClock(nullptr);
+    }
+    // Another program's exclusive open of the archive file.
+    bool OthersCanHaveIt() {
+        HANDLE file = CreateFileW(m_device.Host(kArchive).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(file);
+        return true;
+    }
+
+    testing_support::TempDevice m_device;
+    DWORD m_now = 1000;
+};
+
+TEST_F(Archives, AreClosedAMinuteAfterTheirLastUse) {
+    ArchiveFile* archive = TheRegistry().Open(kArchive);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(TheRegistry().Open(L"\\A.ZIP"), archive); // one object per file
+    ASSERT_EQ(archive->Acquire(), zip::kOk);
+    EXPECT_FALSE(OthersCanHaveIt());
+    EXPECT_FALSE(TheRegistry().Dettach(kArchive)); // in use
+    m_now += 10 * kIdleCloseMs;
+    TheRegistry().CloseIdle(m_now);
+    EXPECT_TRUE(archive->IsOpen()); // still in use
+    archive->Release();
+    TheRegistry().CloseIdle(m_now + kIdleCloseMs - 1);
+    EXPECT_FALSE(OthersCanHaveIt());
+    TheRegistry().CloseIdle(m_now + kIdleCloseMs);
+    EXPECT_FALSE(archive->IsOpen());
+    EXPECT_TRUE(OthersCanHaveIt());
+    // Used again, it opens again; a program that changed the file meanwhile is noticed.
+    m_device.WriteFile(kArchive, ziptest::BuildZip({ziptest::StoredEntry("y.txt", "other")}));
+    ASSERT_EQ(archive->Acquire(), zip::kOk);
+    zip::EntryInfo info;
+    EXPECT_EQ(archive->OpenEntry(L"y.txt", zip::kOpenExisting, &info, nullptr), zip::kOk);
+    archive->Release();
+    EXPECT_TRUE(TheRegistry().Dettach(kArchive));
+    EXPECT_TRUE(OthersCanHaveIt());
+}
+
+TEST_F(Archives, AFileThatSaysRarButReadsAsZipIsReadOnly) {
+    m_device.WriteFile(L"\\r.zip", "Rar!" + ziptest::BuildZip({ziptest::StoredEntry("x.txt", "data")}));
+    ArchiveFile* archive = TheRegistry().Open(L"\\r.zip");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->Capabilities(), 0u);
+    ASSERT_EQ(archive->Acquire(), zip::kOk);
+    EXPECT_EQ(archive->BeginUpdate(), 50u);
+    archive->Release();
+    EXPECT_EQ(TheRegistry().Open(L"\\missing.zip"), nullptr);
+}
+
+TEST_F(Archives, NewEntriesAreEncipheredExactlyAsChosen) {
+    ArchiveFile* archive = TheRegistry().Open(kArchive);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->Acquire(), zip::kOk);
+    const auto add = [&](const wchar_t* name) {
+        zip::EntryInfo info;
+        info.mask = zip::kInfoAttributes | zip::kInfoTime | zip::kInfoSizes;
+        info.dosTime = ziptest::kSomeDosTime;
+        info.size = 1;
+        zip::ByteStream* stream = nullptr;
+        zip::Status status = archive->OpenEntry(name, zip::kOpenCreateNew | zip::kOpenWrite, &info, &stream);
+        if (status != zip::kOk) return status;
+        zip::Status error = 0;
+        stream->Write("z", 1, &error);
+        return archive->CloseEntry(stream, false);
+    };
+    const auto attributes = [&](const wchar_t* name) {
+        zip::EntryInfo info;
+        archive->OpenEntry(name, zip::kOpenExisting, &info, nullptr);
+        return info.attributes;
+    };
+    archive->password = L"remembered for reading";
+    archive->encryption = kEncryptNone;
+    ASSERT_EQ(add(L"plain.txt"), zip::kOk);
+    EXPECT_EQ(attributes(L"plain.txt"), 0u);
+    archive->encryption = kEncryptAes;
+    archive->aesStrength = 4;
+    EXPECT_EQ(add(L"refused.txt"), 87u);
+    archive->aesStrength = 3;
+    ASSERT_EQ(add(L"aes.txt"), zip::kOk);
+    archive->encryption = kEncryptStandard;
+    ASSERT_EQ(add(L"standard.txt"), zip::kOk);
+    EXPECT_EQ(attributes(L"aes.txt"), zip::kEntryAttrEncrypted);
+    EXPECT_EQ(attributes(L"standard.txt"), zip::kEntryAttrEncrypted);
+    archive->Release();
+}
+
+} // namespace
