@@ -34,8 +34,15 @@ ULONG ZipFolder::Release() {
 }
 
 zip::Status ZipFolder::Use(ArchiveFile* archive) {
-    for (ArchiveFile* used : m_used)
-        if (used == archive) return archive->IsOpen() ? zip::kOk : archive->Acquire();
+    for (ArchiveFile* used : m_used) {
+        if (used != archive) continue;
+        if (archive->IsOpen()) return zip::kOk;
+        // Closed under the folder's use (a commit that could not read the file again): open it
+        // again without counting a second use.
+        ZIP_RETURN_IF_FAILED(archive->Acquire());
+        archive->Release();
+        return zip::kOk;
+    }
     ZIP_RETURN_IF_FAILED(archive->Acquire());
     m_used.push_back(archive);
     return zip::kOk;
