@@ -2,6 +2,7 @@
 // height, bits (16 or 32) and a delay in milliseconds as 32-bit numbers, then the rows top-down without
 // padding. During the delay it asks the cancel check every few milliseconds. Tests read what it saw
 // through FakeImageState. Built twice: as the real interface version and as an old one.
+#include "FakeImageFormats.h"
 #include "vshell/ImageFormats.h"
 
 #include <windows.h>
@@ -11,22 +12,6 @@
 #ifndef FAKE_IMAGE_VERSION
 #define FAKE_IMAGE_VERSION 300
 #endif
-
-struct FakeImageCalls {
-    int32_t created;
-    int32_t released;
-    int32_t decodes;
-    int32_t failedCalls; // DecodeFailed
-    int32_t cancelled;
-    uint32_t languageId;
-    MemoryManager* memory; // the last manager set
-    int32_t cancelCheckSet;
-    uint32_t lastFlags;
-    int32_t lastMaxWidth, lastMaxHeight;
-    uint32_t lastOptionsSize;
-    uint32_t lastBackground;
-    wchar_t lastPath[260];
-};
 
 namespace {
 

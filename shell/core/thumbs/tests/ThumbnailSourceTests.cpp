@@ -6,6 +6,7 @@
 #include "thumbs/ImageFormatRegistry.h"
 #include "thumbs/ThumbnailSource.h"
 
+#include "FakeImageFormats.h"
 #include "Language.h"
 #include "TestSupport.h"
 
@@ -21,22 +22,6 @@
 using testing_support::ProgramFolder;
 using testing_support::TempDevice;
 using testing_support::TestRegistry;
-
-struct FakeImageCalls {
-    int32_t created;
-    int32_t released;
-    int32_t decodes;
-    int32_t failedCalls;
-    int32_t cancelled;
-    uint32_t languageId;
-    MemoryManager* memory;
-    int32_t cancelCheckSet;
-    uint32_t lastFlags;
-    int32_t lastMaxWidth, lastMaxHeight;
-    uint32_t lastOptionsSize;
-    uint32_t lastBackground;
-    wchar_t lastPath[260];
-};
 
 namespace shell {
 namespace {
