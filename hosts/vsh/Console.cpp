@@ -35,6 +35,20 @@ void PrintError(const std::wstring& subject, uint32_t code, const std::wstring& 
     fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void PrintReport(const std::wstring& text) {
+    std::wstring line = text;
+    // The box's blank line and the question's line break become one space each.
+    size_t at = 0;
+    while ((at = line.find_first_of(L"\r\n", at)) != std::wstring::npos) {
+        const size_t end = line.find_first_not_of(L"\r\n", at);
+        line.replace(at, (end == std::wstring::npos ? line.size() : end) - at, L" ");
+        ++at;
+    }
+    const std::string out = "vsh: " + Utf8(line) + "\n";
+    fflush(stdout);
+    fwrite(out.data(), 1, out.size(), stderr);
+}
+
 void PrintUsage() {
     static const char kUsage[] =
         "usage: vsh [--root FOLDER] COMMAND ...\n"

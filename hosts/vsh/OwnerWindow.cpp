@@ -1,5 +1,6 @@
 // vsh's owner window.
 #include "OwnerWindow.h"
+#include "Console.h"
 #include "vshell/Operations.h"
 
 namespace vsh {
@@ -39,6 +40,14 @@ LRESULT CALLBACK OwnerWindow::Proc(HWND window, UINT message, WPARAM wParam, LPA
     }
     case WM_SHELL_NOTIFY:
         return 0;
+    case WM_SHELL_REPORTERROR: {
+        // Printed, and the run goes on with the items that follow: what failed is named on
+        // standard error and the exit code says that something did.
+        const auto* report = reinterpret_cast<const ErrorReport*>(lParam);
+        if (!report || !report->text) return 0;
+        PrintReport(report->text);
+        return report->ask ? IDYES : IDOK;
+    }
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -1,7 +1,7 @@
 // The hidden window vsh gives the shell as the owner of its operations. It answers the shell's two
 // questions: for the settings it gives none, so that every confirmation comes to vsh as
 // WM_SHELL_CONFIRM (the shell's own dialogs never appear), and each confirmation is answered by the
-// Confirmer.
+// Confirmer. Error reports (WM_SHELL_REPORTERROR) are printed on standard error and the run goes on.
 #pragma once
 
 #include "Confirmer.h"

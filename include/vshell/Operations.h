@@ -50,6 +50,15 @@ constexpr UINT WM_SHELL_GETCONFIRMSETTINGS = 0x7F03; // lParam u32* set to 20; a
 // drives it with the PRM_* messages in between (a host with a progress display of its own, such as
 // a terminal, shows the operation's progress there).
 constexpr UINT WM_SHELL_GETPROGRESS = 0x7F04;
+// lParam ErrorReport*, valid during the send; answer IDOK, IDYES or IDNO to stand for the user's
+// click in the error box of a run (0: the box is shown). A host without a screen (a terminal)
+// reports failures its own way, and nothing in its runs waits for a click.
+constexpr UINT WM_SHELL_REPORTERROR = 0x7F05;
+struct ErrorReport {
+    const wchar_t* text;  // the box's whole text, the question included when `ask` is set
+    const wchar_t* title;
+    uint32_t ask;         // non-zero: Yes goes on with the items that follow, No stops
+};
 
 // Change events (the platform shell's values where it has them, and the system's own).
 #ifndef SHCNE_RENAMEITEM

@@ -5,11 +5,13 @@
 #include "ShellResources.h"
 #include "pocketshell/PocketShell.h"
 #include "vshell/Exports.h"
+#include "vshell/Operations.h"
 
 namespace shell {
 namespace {
 
 ErrorBoxFunction g_errorBox = nullptr;
+thread_local HWND t_reportOwner = nullptr;
 
 } // namespace
 
@@ -44,6 +46,9 @@ std::wstring ErrorDetail(const wchar_t* detail, uint32_t code) {
     return text;
 }
 
+ErrorReportOwner::ErrorReportOwner(HWND owner) : m_previous(t_reportOwner) { t_reportOwner = owner; }
+ErrorReportOwner::~ErrorReportOwner() { t_reportOwner = m_previous; }
+
 uint32_t ReportOperationError(UINT messageId, const wchar_t* path, const wchar_t* detail, uint32_t code,
                               bool ask) {
     const std::wstring explanation = ErrorDetail(detail, code);
@@ -62,6 +67,11 @@ uint32_t ReportOperationError(UINT messageId, const wchar_t* path, const wchar_t
     labels.yes = common::LoadStr(IDS_BUTTON_YES, yes, 32);
     labels.no = common::LoadStr(IDS_BUTTON_NO, no, 32);
     const UINT style = MB_ICONEXCLAMATION | MB_TOPMOST | (ask ? MB_YESNO : MB_OK);
+    if (!g_errorBox && t_reportOwner && IsWindow(t_reportOwner)) {
+        ErrorReport report{text.c_str(), title, ask ? 1u : 0u};
+        const LRESULT answered = SendMessageW(t_reportOwner, WM_SHELL_REPORTERROR, 0, reinterpret_cast<LPARAM>(&report));
+        if (answered == IDOK || answered == IDYES || answered == IDNO) return ask && answered == IDYES ? 1 : 0;
+    }
     const int answer = g_errorBox ? g_errorBox(text.c_str(), title, style)
                                   : platform::DeviceMessageBox(GetActiveWindow(), text.c_str(), title, style, &labels);
     return ask && answer == IDYES ? 1 : 0;

@@ -33,6 +33,20 @@ std::wstring ErrorDetail(const wchar_t* detail, uint32_t code);
 uint32_t ReportOperationError(UINT messageId, const wchar_t* path, const wchar_t* detail, uint32_t code,
                               bool ask);
 
+// While one of these lives on a thread, ReportOperationError on that thread first offers each report
+// to `owner` (WM_SHELL_REPORTERROR) and shows the box only when the owner does not answer. A run of
+// the engine holds one for its owner window.
+class ErrorReportOwner {
+  public:
+    explicit ErrorReportOwner(HWND owner);
+    ~ErrorReportOwner();
+    ErrorReportOwner(const ErrorReportOwner&) = delete;
+    ErrorReportOwner& operator=(const ErrorReportOwner&) = delete;
+
+  private:
+    HWND m_previous;
+};
+
 // The box ReportOperationError shows, replaceable so that tests of what reports errors can answer
 // without a window; null puts the device's message box back.
 using ErrorBoxFunction = int (*)(const wchar_t* text, const wchar_t* title, UINT type);

@@ -367,11 +367,8 @@ class Failures(DeviceTest):
             os.chmod(made[-1], 0)
         return made
 
-    # Fault in vsh: it does not answer the engine's error reports. The engine then shows its modal
-    # message box: with a display the command waits for a click that never comes; without one the
-    # box fails, the run stops at the first failure (the other files are not copied) and the item's
-    # error is never printed, only "(12000)".
-    @unittest.expectedFailure
+    # vsh answers the engine's error reports itself: each is printed and the run goes on, so that
+    # nothing waits for a click and the other files arrive.
     def test_an_unreadable_source_is_reported_and_the_others_arrive(self):
         source = self.at(DOCS, "tree")
         make_tree(source, {"a.txt": 10, "sub/b.txt": 20, "z.txt": 30})
@@ -392,8 +389,7 @@ class Failures(DeviceTest):
         self.assertEqual(set(digests(self.at(CARD, "tree"))[0]), {"a.txt", "sub/b.txt", "z.txt"})
 
 
-    # The same fault: the refusal is shown in the engine's message box.
-    @unittest.expectedFailure
+    # The refusal is printed, not shown in a message box.
     def test_a_folder_into_itself_is_refused(self):
         make_tree(self.at(DOCS, "tree"), {"a.txt": 3, "sub/b.txt": 4})
         before = digests(self.at(DOCS, "tree"))

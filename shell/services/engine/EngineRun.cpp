@@ -79,6 +79,8 @@ uint32_t EngineRun::Result(uint32_t phaseResult) const {
 }
 
 uint32_t EngineRun::Run() {
+    // Failures go to the owner first: a host without a screen answers them itself.
+    ErrorReportOwner reports(m_owner);
     m_confirm.multiple = m_selection.size() > 1;
     uint32_t result = Prepare();
     if (result || m_selection.empty()) return Result(result);
