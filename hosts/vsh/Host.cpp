@@ -147,6 +147,10 @@ PIDL Host::FindChild(PIDL folder, const std::wstring& name, Failure* failure) {
     pattern.push_back(L'\0');
     std::vector<PIDL> items;
     if (!List(folder, kWalkFlags, pattern, &items, failure)) return nullptr;
+    // The entry of exactly that name first: a host that keeps "Readme.txt" and "README.TXT" apart
+    // must not have a command on one act on the other. Without one, any case will do.
+    for (PIDL item : items)
+        if (Text(item, kShowFileName) == name) return item;
     for (PIDL item : items)
         if (_wcsicmp(Text(item, kShowFileName).c_str(), name.c_str()) == 0) return item;
     failure->code = kErrNotFound;

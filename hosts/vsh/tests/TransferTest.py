@@ -202,11 +202,9 @@ class CopyMoveDelete(DeviceTest):
             self.assertEqual(code, 1)
             self.assertIn("--yes", err)
 
-    @unittest.expectedFailure
     def test_a_path_names_the_file_of_exactly_that_name(self):
-        # Fault in vsh's path resolution (Host::FindChild): it takes the first entry whose name matches
-        # without regard to case, so on a host that keeps "Readme.txt" and "README.TXT" apart,
-        # '\My Documents\Readme.txt' resolves to README.TXT - and `rm` deletes the other file.
+        # On a host that keeps "Readme.txt" and "README.TXT" apart, '\My Documents\Readme.txt' is
+        # the first of them and `rm` deletes that one, not the other.
         write(self.at(DOCS, "Readme.txt"), b"lower")
         write(self.at(DOCS, "README.TXT"), b"UPPER")
         code, out, err = self.run_vsh("cat", "\\My Documents\\Readme.txt")
