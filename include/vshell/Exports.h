@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vshell/Folder.h"
+#include "vshell/ListView.h"
 #include "vshell/Memory.h"
 #include "vshell/PidlArray.h"
 #include "vshell/Progress.h"
@@ -18,6 +19,8 @@
 extern "C" {
 // Stores the address of the ShellAllocator; returns 1.
 VSHELL_API BOOL VShellGetMalloc(ShellAllocator** allocator);
+// A new list-view object in *view (null without memory); the host ends it with Destroy. Returns 0.
+VSHELL_API HRESULT VShellGetListView(ShellListView** view);
 // Fills the small and large standard-icon lists (from the skin folder when both bitmaps are null).
 VSHELL_API HRESULT VShellSetExplicitIcons(HBITMAP smallStrip, HBITMAP largeStrip, COLORREF mask, DWORD reserved);
 // Closes the archive module's open archives and frees it, applies the recycle-bin limit; 0.

@@ -4,6 +4,7 @@
 
 #include "vshell/Confirm.h"
 #include "vshell/Folder.h"
+#include "vshell/ListView.h"
 #include "vshell/Memory.h"
 #include "vshell/PidlArray.h"
 #include "vshell/Progress.h"
@@ -86,6 +87,16 @@ TEST(SlotOrder, UserInterfaceObjects) {
     EXPECT_SLOT(MenuExtender::Release, 3);
     EXPECT_SLOT(FilePromptInfo::Confirm, 0);
     EXPECT_SLOT(FilePromptInfo::Release, 1);
+}
+
+TEST(SlotOrder, ListView) {
+    EXPECT_SLOT(ShellListView::GetItem, 0);
+    EXPECT_SLOT(ShellListView::Create, 1);
+    EXPECT_SLOT(ShellListView::ReplaceControl, 2);
+    EXPECT_SLOT(ShellListView::SetColumn, 3);
+    EXPECT_SLOT(ShellListView::Browse, 4);
+    EXPECT_SLOT(ShellListView::OnNotify, 5);
+    EXPECT_SLOT(ShellListView::Destroy, 6);
 }
 
 TEST(SlotOrder, MemoryAndArrays) {

@@ -145,11 +145,30 @@ struct TouchListScrolling {
     int32_t kind;
 };
 
-// Optional lpParam of CreateWindowEx for the control: a clock other than the system's (tests).
+// An object that sees the control's messages and notifications before anybody else: the shell's
+// list view, which is the control and its data at once. Called on the control's thread.
+struct TouchListHook {
+    // True when the message is answered (with *result); false lets the control handle it.
+    virtual bool HookMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+    // True when the notification is answered (with *result); false sends it on to the parent.
+    virtual bool HookNotify(NMHDR& header, LRESULT* result) = 0;
+    // The window is gone (after WM_NCDESTROY); no further calls follow.
+    virtual void HookDetached() = 0;
+
+  protected:
+    ~TouchListHook() = default;
+};
+
+// Optional lpParam of CreateWindowEx for the control: a clock other than the system's (tests) and a
+// hook. Either may be null.
 struct TouchListCreateParams {
     UINT size; // sizeof(TouchListCreateParams)
     TickSource* clock;
+    TouchListHook* hook;
 };
+
+// wParam anchor, lParam end: selects that range of items (focus at the end); 1, or 0 outside the items.
+constexpr UINT kMsgSelectRange = 4089;
 
 // The skin object of kMsgApplySkin (the host parses its skin file): the section named with its
 // brackets ("[ListControl.Bar]") as "key=value" lines in file order, each ended by a null, the last

@@ -62,9 +62,12 @@ LRESULT CALLBACK TouchListWindow::ClassProcedure(HWND window, UINT message, WPAR
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         const auto* params = static_cast<const TouchListCreateParams*>(create->lpCreateParams);
         TickSource* clock = nullptr;
-        if (params && params->size >= sizeof(TouchListCreateParams)) clock = params->clock;
+        TouchListHook* hook = nullptr;
+        if (params && params->size >= offsetof(TouchListCreateParams, hook)) clock = params->clock;
+        if (params && params->size >= sizeof(TouchListCreateParams)) hook = params->hook;
         auto* object = new (std::nothrow) TouchListWindow(clock ? *clock : SystemTickSource());
         if (!object) return FALSE;
+        object->m_hook = hook;
         object->Attach(window);
     }
     return WindowProcedure(window, message, wParam, lParam);
@@ -267,6 +270,9 @@ LRESULT TouchListWindow::Notify(NMHDR& header, int code) {
     header.hwndFrom = Window();
     header.idFrom = m_id;
     header.code = static_cast<UINT>(code);
+    LRESULT result = 0;
+    if (m_hook && m_hook->HookNotify(header, &result)) return result;
+    if (!Window()) return 0;
     return SendMessageW(m_parent, WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&header));
 }
 
@@ -328,6 +334,10 @@ void TouchListWindow::ApplyFilterChange() {
 // ---- Messages
 
 LRESULT TouchListWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_hook) {
+        LRESULT result = 0;
+        if (m_hook->HookMessage(Window(), message, wParam, lParam, &result)) return result;
+    }
     if (message >= kListViewFirst && message <= kListViewLast) {
         bool handled = false;
         const LRESULT result = ListViewMessage(message, wParam, lParam, handled);
@@ -398,6 +408,15 @@ LRESULT TouchListWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         ApplySkin(*skin, "ListControl", m_tables, SkinFolderImageLoader(SkinFolder(ShellInstance())));
         SendBarColours();
         InvalidateRect(Window(), nullptr, FALSE);
+        return 1;
+    }
+    case kMsgSelectRange: {
+        const int anchor = static_cast<int>(wParam), end = static_cast<int>(lParam);
+        if (anchor < 0 || end < 0 || anchor >= m_selection.Count() || end >= m_selection.Count()) return 0;
+        InvalidateSelection();
+        m_selection.Select(anchor);
+        m_selection.ExtendTo(end);
+        InvalidateSelection();
         return 1;
     }
     case kMsgSelectionRange:

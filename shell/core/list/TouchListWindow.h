@@ -40,7 +40,10 @@ class TouchListWindow final : public TouchScrollWindow {
   protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Paint(HDC dc, const RECT* rects, size_t count) override;
-    void OnFinalMessage() override { delete this; }
+    void OnFinalMessage() override {
+        if (m_hook) m_hook->HookDetached();
+        delete this;
+    }
 
   private:
     // ---- TouchListWindow.cpp
@@ -113,6 +116,7 @@ class TouchListWindow final : public TouchScrollWindow {
 
     HWND m_parent = nullptr;
     UINT m_id = 0;
+    TouchListHook* m_hook = nullptr;
     ListMetrics m_metrics;
     ListLayout m_layout;
     ListColumns m_columns;
