@@ -23,5 +23,6 @@ fi
 
 # Sources that Debian ships only as Linux builds, fetched once and cross-built by the build.
 "$here/../third_party/mbedtls/fetch-source.sh"
+"$here/../third_party/expat/fetch-source.sh"
 # The FTP peer that cannot be installed beside vsftpd.
 "$here/../ext/ftp/tests/peer/fetch-pure-ftpd.sh"
