@@ -36,6 +36,25 @@ class RealTerminal final : public Terminal {
         fflush(stdout);
         fwprintf(stderr, L"vsh: %ls\n", line.c_str());
     }
+    bool AskSecret(const std::wstring& question, std::wstring* reply) override {
+        HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD mode = 0;
+        if (!GetConsoleMode(input, &mode) || !SetConsoleMode(input, mode & ~ENABLE_ECHO_INPUT)) return false;
+        fflush(stdout);
+        fwprintf(stderr, L"vsh: %ls ", question.c_str());
+        fflush(stderr);
+        wchar_t line[256];
+        DWORD read = 0;
+        const bool got = ReadConsoleW(input, line, 255, &read, nullptr) && read > 0;
+        SetConsoleMode(input, mode);
+        fputws(L"\n", stderr);
+        if (got) {
+            while (read > 0 && (line[read - 1] == L'\n' || line[read - 1] == L'\r')) --read;
+            reply->assign(line, read);
+        }
+        SecureZeroMemory(line, sizeof(line));
+        return got;
+    }
 };
 
 } // namespace
@@ -61,6 +80,37 @@ std::wstring Confirmer::Describe(const ConfirmRequest& request) {
         if (flags & CF_NOT_RECYCLABLE) what += L" for good (it cannot go to the recycle bin)";
     }
     return what;
+}
+
+void Confirmer::TakePasswordFromEnvironment() {
+    wchar_t value[256];
+    const DWORD length = GetEnvironmentVariableW(kPasswordVariable, value, 256);
+    if (length > 0 && length < 256) m_password.assign(value, length);
+    SecureZeroMemory(value, sizeof(value));
+    SetEnvironmentVariableW(kPasswordVariable, nullptr);
+}
+
+bool Confirmer::AnswerPassword(bool again, const std::wstring& entry, std::wstring* password) {
+    if (m_cancelled) return false;
+    if (!m_password.empty()) {
+        if (again) {
+            m_terminal.Note(std::wstring(L"the password in ") + kPasswordVariable + L" does not open '" + entry +
+                            L"'");
+            return false;
+        }
+        *password = m_password;
+        return true;
+    }
+    if (!m_terminal.Interactive()) {
+        m_terminal.Note(L"'" + entry + L"' is encrypted: no password (set " + kPasswordVariable + L")");
+        return false;
+    }
+    std::wstring reply;
+    const std::wstring question = std::wstring(again ? L"wrong password; password" : L"password") + L" for '" +
+                                  entry + L"' (empty line cancels):";
+    if (!m_terminal.AskSecret(question, &reply) || reply.empty()) return false;
+    *password = std::move(reply);
+    return true;
 }
 
 bool Confirmer::Answer(ConfirmRequest& request) {

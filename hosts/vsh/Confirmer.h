@@ -23,6 +23,9 @@ struct Terminal {
     // Shows the question and reads one line; false at the end of input.
     virtual bool Ask(const std::wstring& question, std::wstring* reply) = 0;
     virtual void Note(const std::wstring& line) = 0;
+    // Shows the question and reads one line without echoing it; false at the end of input or where
+    // the input cannot be hidden.
+    virtual bool AskSecret(const std::wstring&, std::wstring*) { return false; }
 };
 
 // The real one: standard input when it is a console or a terminal, standard error for the rest.
@@ -42,6 +45,16 @@ class Confirmer {
     // The person (or --no) stopped the command; the command ends at its next step.
     bool Cancelled() const { return m_cancelled; }
 
+    // The password of an encrypted archive entry, from the environment variable
+    // kPasswordVariable (read once at start, see TakePasswordFromEnvironment), or else asked on the
+    // terminal without echo. `again` after a wrong one: a password from the environment is not tried
+    // twice. The password itself is never printed. False: nobody gave one (the read is cancelled).
+    bool AnswerPassword(bool again, const std::wstring& entry, std::wstring* password);
+    void SetPassword(std::wstring password) { m_password = std::move(password); }
+    // Moves the variable's value into the Confirmer and removes it from vsh's environment, so that
+    // no program vsh starts inherits it.
+    void TakePasswordFromEnvironment();
+
     // The question as a person reads it.
     static std::wstring Describe(const ConfirmRequest& request);
 
@@ -54,6 +67,9 @@ class Confirmer {
     uint32_t m_noToAll = 0;
     bool m_cancelled = false;
     bool m_permanent = false;
+    std::wstring m_password;
 };
+
+constexpr wchar_t kPasswordVariable[] = L"VSH_ARCHIVE_PASSWORD";
 
 } // namespace vsh

@@ -70,6 +70,8 @@ void PrintUsage() {
         "Questions (replace a file? delete one?) are asked on the terminal; without a terminal nothing\n"
         "that needs a question is done. --yes answers yes to each, --skip-all leaves each such item as it\n"
         "is and goes on, --no stops the command at the first question.\n"
+        "Encrypted archive entries take their password from the environment variable\n"
+        "VSH_ARCHIVE_PASSWORD, or else it is asked on the terminal (not echoed).\n"
         "\n"
         "PATH is a device path (\\My Documents\\a.txt, or with /) or an extension's path (reg:\\..., ftp:\\...,\n"
         "dav:\\...); archives are folders. --root names the host folder that is the device's \\.\n";

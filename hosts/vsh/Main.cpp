@@ -53,6 +53,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     vsh::Confirmer confirmer(mode, vsh::ConsoleTerminal());
     confirmer.SetPermanentDelete(permanent);
+    confirmer.TakePasswordFromEnvironment();
     vsh::TerminalProgress progress;
     vsh::OwnerWindow owner(confirmer, &progress);
     vsh::Host host;

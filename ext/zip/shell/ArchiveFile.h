@@ -61,6 +61,11 @@ class ArchiveFile {
     // The password for reading and writing encrypted entries ("" none), and whether it is kept.
     std::wstring password;
     bool rememberPassword = false;
+    // Wipes the password's characters before letting it go.
+    void ForgetPassword() {
+        if (!password.empty()) SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
+        password.clear();
+    }
     int encryption = kEncryptNone; // for new entries
     int aesStrength = 1;           // 1 to 3
 

@@ -2,23 +2,28 @@
 #include "ArchiveRegistry.h"
 #include "ColumnProvider.h"
 #include "ExtensionModule.h"
+#include "TemporaryFolder.h"
 #include "ZipItemHandler.h"
 #include "vshell/Extension.h"
 
 namespace {
 
 HMODULE g_module = nullptr;
+bool g_destroyed = false;
 const wchar_t* const kExtensions[] = {L".zip", nullptr};
 
 } // namespace
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_module = instance;
         zipshell::SetModuleInstance(instance);
         DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH && !reserved && !g_destroyed) {
+        // Unloaded without VShellDestroyModule: extracted copies still go.
+        zipshell::RemoveTemporaryFolder();
     }
     return TRUE;
 }
@@ -45,6 +50,8 @@ __declspec(dllexport) int VShellDettachDecmp(const wchar_t* path) {
 
 __declspec(dllexport) HRESULT VShellDestroyModule() {
     zipshell::TheRegistry().DestroyAll();
+    zipshell::RemoveTemporaryFolder();
+    g_destroyed = true;
     return 0;
 }
 

@@ -58,6 +58,8 @@ zip::Status ZipArchiveFile::Acquire() {
 
 void ZipArchiveFile::Release() {
     if (m_uses > 0 && --m_uses == 0) {
+        // A password given without "Remember password" serves until the archive's last use ends.
+        if (!rememberPassword) ForgetPassword();
         m_lastUse = TheRegistry().Now();
         TheRegistry().StartIdleTimer();
     }

@@ -5,6 +5,7 @@
 #include "ColumnProvider.h"
 #include "EntryStream.h"
 #include "ItemNames.h"
+#include "PasswordPrompt.h"
 #include "Resources.h"
 #include "ZipFolder.h"
 #include "archive/DosTime.h"
@@ -97,8 +98,15 @@ uint32_t ZipFolder::OpenRead(PIDL item, CeFindData* data, ShellStream** stream) 
     if (const zip::Status used = Use(archive)) return used;
     zip::EntryInfo info;
     zip::ByteStream* opened = nullptr;
-    const zip::Status status =
-        archive->OpenEntry(inner.c_str(), zip::kOpenExisting | zip::kOpenRead, &info, &opened);
+    // An encrypted entry needs a password: asked first when none is known, again while it is wrong.
+    const bool encrypted = (item->attributes & kEncryptedAttribute) != 0;
+    if (encrypted && archive->password.empty() && !AskPassword(m_owner, archive, inner.c_str(), false))
+        return kErrCancelled;
+    zip::Status status = archive->OpenEntry(inner.c_str(), zip::kOpenExisting | zip::kOpenRead, &info, &opened);
+    while (status == zip::ZIP_E_BAD_PASSWORD && encrypted) {
+        if (!AskPassword(m_owner, archive, inner.c_str(), true)) return kErrCancelled;
+        status = archive->OpenEntry(inner.c_str(), zip::kOpenExisting | zip::kOpenRead, &info, &opened);
+    }
     if (status != zip::kOk) return status;
     if (data) FillFromEntry(inner, info, data);
     *stream = new (std::nothrow) ArchiveStream(archive, opened, false);

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -19,6 +20,7 @@ from vshrun import porcelain, vsh  # noqa: E402
 VSH = None
 DOCS, TEMP = "My Documents", "Temp"
 TIME_ZONES = ["UTC", "America/New_York"]
+PASSWORD = "s3cret-pass"
 FILES = {
     "top.txt": b"top\n",
     "empty.bin": b"",
@@ -62,11 +64,11 @@ class ArchiveTest(unittest.TestCase):
             os.utime(path, (1283860000, 1283860000))  # 7 September 2010
         self.tz = os.environ.get("TZ")
 
-    def vsh(self, *args, ok=True):
-        code, out, err = vsh(VSH, self.root, *args)
+    def vsh(self, *args, ok=True, env=None):
+        code, out, err = vsh(VSH, self.root, *args, env=env)
         if ok:
             self.assertEqual(code, 0, err)
-        return out
+        return (out, err) if not ok else out
 
     def peers_accept(self, archive):
         run(["unzip", "-t", "-q", archive])
@@ -86,6 +88,68 @@ class ArchiveTest(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(docs, "python.zip"), "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr("caf\u00e9/\u4e2d\u6587.txt", b"utf-8 names\n")
         yield "python.zip"
+
+    def encrypted_archives(self):
+        """(archive, the peer's extract command) for each peer that writes encrypted entries."""
+        docs = os.path.join(self.root, DOCS)
+        top = sorted(os.listdir(self.source))
+        run(["zip", "-q", "-r", "-P", PASSWORD, os.path.join(docs, "zipcrypto.zip"), "."], cwd=self.source)
+        yield "zipcrypto.zip", ["unzip", "-q", "-P", PASSWORD]
+        run(["7z", "a", "-tzip", "-bd", "-mem=AES256", "-p" + PASSWORD, os.path.join(docs, "aes.zip"), "*"],
+            cwd=self.source)
+        yield "aes.zip", ["7z", "x", "-bd", "-p" + PASSWORD]
+        run(["bsdtar", "-a", "-cf", os.path.join(docs, "bsdtar.zip"), "--options", "zip:encryption=aes256",
+             "--passphrase", PASSWORD, *top], cwd=self.source)
+        yield "bsdtar.zip", ["7z", "x", "-bd", "-p" + PASSWORD]
+
+    def check_listed_and_copied(self, name, extract, env=None):
+        archive = os.path.join(self.root, DOCS, name)
+        listed = porcelain(self.vsh("ls", "-p", "-R", "\\%s\\%s" % (DOCS, name), env=env))
+        prefix = "\\%s\\%s\\" % (DOCS, name)
+        ours = {path[len(prefix):].replace("\\", "/"): kind for path, (kind, _) in listed.items()}
+        names = run(["zipinfo", "-1", archive]).decode("utf-8").split("\n")
+        files = {n for n in names if n and not n.endswith("/")}
+        folders = {n.rstrip("/") for n in names if n.endswith("/")}
+        for f in files:  # folders a file lies in are listed even without a record
+            parts = f.split("/")[:-1]
+            folders |= {"/".join(parts[:i + 1]) for i in range(len(parts))}
+        self.assertEqual({p for p, k in ours.items() if k == "F"}, files)
+        self.assertEqual({p for p, k in ours.items() if k == "D"}, folders)
+        expected = os.path.join(self.root, "peer-" + name)
+        os.makedirs(expected)
+        run(extract + [archive], cwd=expected)
+        target = os.path.join(self.root, TEMP, "out-" + name)
+        os.makedirs(target)
+        members = [prefix + p.replace("/", "\\") for p in ours if "/" not in p]
+        self.vsh("cp", *members, "\\%s\\out-%s" % (TEMP, name), env=env)
+        got, want = tree(target), tree(expected)
+        if extract[0] == "7z":
+            # 7z sets times from its own exact-time fields, and 7z itself wrote the DOS time with
+            # the zone's offset of today, not of the file's date: an hour off across a change to
+            # or from summer time. The DOS time as unzip reads it (local time of that date) stands.
+            with zipfile.ZipFile(archive) as z:
+                for info in z.infolist():
+                    path = os.path.normpath(info.filename)
+                    if path in want:
+                        want[path] = (want[path][0], int(time.mktime(info.date_time + (0, 0, -1))))
+        self.assertEqual(sorted(got), sorted(want))
+        for path in want:
+            self.assertEqual(got[path][0], want[path][0], path)
+            self.assertLessEqual(abs(got[path][1] - want[path][1]), 2, path)
+
+    def test_encrypted_entries_open_with_the_password(self):
+        for name, extract in self.encrypted_archives():
+            with self.subTest(archive=name, tz=self.tz):
+                self.check_listed_and_copied(name, extract, env={"VSH_ARCHIVE_PASSWORD": PASSWORD})
+                entry = "\\%s\\%s\\top.txt" % (DOCS, name)
+                # A wrong password and none at all: nothing arrives, the run fails, and what vsh says
+                # names the entry but never the password.
+                for env, said in (({"VSH_ARCHIVE_PASSWORD": "wrong-" + PASSWORD}, "does not open"),
+                                  (None, "VSH_ARCHIVE_PASSWORD")):
+                    (_, err) = self.vsh("cp", entry, "\\" + TEMP, ok=False, env=env)
+                    self.assertIn(said, err)
+                    self.assertNotIn(PASSWORD, err)
+                    self.assertFalse(os.path.exists(os.path.join(self.root, TEMP, "top.txt")))
 
     def test_lists_and_copies_out_as_the_peers_do(self):
         for name in self.peer_archives():

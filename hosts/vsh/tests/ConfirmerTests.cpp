@@ -28,6 +28,7 @@ class ScriptedTerminal final : public Terminal {
         return true;
     }
     void Note(const std::wstring& line) override { notes.push_back(line); }
+    bool AskSecret(const std::wstring& question, std::wstring* reply) override { return Ask(question, reply); }
 };
 
 ConfirmRequest Question(uint32_t flags, const wchar_t* subject = L"\\a.txt",
@@ -144,6 +145,61 @@ TEST(OwnerWindow, GivesNoSettingsAndAnswersEachQuestion) {
     Confirmer skipping(ConfirmMode::SkipAll, terminal);
     OwnerWindow other(skipping, nullptr);
     EXPECT_EQ(SendMessageW(other.Handle(), WM_SHELL_CONFIRM, 0, reinterpret_cast<LPARAM>(&request)), 0);
+}
+
+// The archive module's password request, as it sends it.
+struct PasswordRequest {
+    uint32_t size;
+    const wchar_t* archive;
+    const wchar_t* entry;
+    wchar_t password[64];
+    uint32_t remember;
+};
+
+LRESULT AskOwner(HWND owner, bool again, PasswordRequest* request) {
+    *request = PasswordRequest{};
+    request->size = sizeof(*request);
+    request->archive = L"Z:\\tmp\\a.zip";
+    request->entry = L"secret.txt";
+    return SendMessageW(owner, RegisterWindowMessageW(L"VZipShell.Password"), again ? 1 : 0,
+                        reinterpret_cast<LPARAM>(request));
+}
+
+TEST(OwnerWindow, AnswersThePasswordFromTheEnvironmentOnceAndNeverShowsIt) {
+    ScriptedTerminal terminal;
+    terminal.interactive = false;
+    Confirmer confirmer(ConfirmMode::Ask, terminal);
+    SetEnvironmentVariableW(kPasswordVariable, L"pa55-word");
+    confirmer.TakePasswordFromEnvironment();
+    EXPECT_EQ(GetEnvironmentVariableW(kPasswordVariable, nullptr, 0), 0u) << "no child inherits it";
+    OwnerWindow owner(confirmer, nullptr);
+    PasswordRequest request;
+    EXPECT_EQ(AskOwner(owner.Handle(), false, &request), 1);
+    EXPECT_STREQ(request.password, L"pa55-word");
+    // A wrong one is not tried again: the read ends (cancelled) and the note names the entry only.
+    EXPECT_EQ(AskOwner(owner.Handle(), true, &request), 2);
+    ASSERT_EQ(terminal.notes.size(), 1u);
+    EXPECT_NE(terminal.notes[0].find(L"secret.txt"), std::wstring::npos);
+    EXPECT_EQ(terminal.notes[0].find(L"pa55"), std::wstring::npos);
+}
+
+TEST(OwnerWindow, AsksThePasswordOnTheTerminalOrCancelsWithoutOne) {
+    ScriptedTerminal terminal;
+    terminal.replies = {L"typed", L""};
+    Confirmer confirmer(ConfirmMode::Yes, terminal);
+    OwnerWindow owner(confirmer, nullptr);
+    PasswordRequest request;
+    EXPECT_EQ(AskOwner(owner.Handle(), false, &request), 1);
+    EXPECT_STREQ(request.password, L"typed");
+    EXPECT_EQ(AskOwner(owner.Handle(), true, &request), 2) << "an empty line cancels";
+    ScriptedTerminal none;
+    none.interactive = false;
+    Confirmer quiet(ConfirmMode::Yes, none);
+    OwnerWindow other(quiet, nullptr);
+    EXPECT_EQ(AskOwner(other.Handle(), false, &request), 2);
+    EXPECT_TRUE(none.questions.empty());
+    ASSERT_EQ(none.notes.size(), 1u);
+    EXPECT_NE(none.notes[0].find(L"VSH_ARCHIVE_PASSWORD"), std::wstring::npos);
 }
 
 } // namespace

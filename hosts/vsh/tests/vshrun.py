@@ -10,10 +10,12 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def vsh(vsh_exe, root, *args, stdin=None, timeout=300):
-    """Runs vsh with the device root `root`; returns (exit code, stdout bytes, stderr text)."""
+def vsh(vsh_exe, root, *args, stdin=None, timeout=300, env=None):
+    """Runs vsh with the device root `root` (and `env` added to the environment); returns (exit code,
+    stdout bytes, stderr text)."""
     command = [WINE, vsh_exe, "--root", windows_path(root), *args]
-    done = subprocess.run(command, input=stdin, capture_output=True, timeout=timeout)
+    environment = dict(os.environ, **env) if env else None
+    done = subprocess.run(command, input=stdin, capture_output=True, timeout=timeout, env=environment)
     return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
 
 

@@ -1,10 +1,13 @@
 // The archive objects of the namespace: the registry's idle close (with its clock set by the test),
 // what blocks it, archives that only claim to be RAR, and how new entries are enciphered.
 #include "ArchiveRegistry.h"
+#include "TemporaryFolder.h"
 #include "TestSupport.h"
 #include "ZipArchiveFile.h"
 #include "support/ArchiveHelpers.h"
 #include "support/ZipBuilder.h"
+
+#include "vshell/Progress.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,18 @@ using namespace zipshell;
 namespace {
 
 const wchar_t kArchive[] = L"\\a.zip";
+
+// A progress window whose person pressed Cancel.
+struct CancellingProgress final : StdProgressInterface {
+    int pumps = 0;
+    uint32_t Create(HWND, uint32_t, uint32_t) override { return 1; }
+    LRESULT Send(UINT, WPARAM, LPARAM) override { return 0; }
+    LRESULT SetText(UINT, const wchar_t*) override { return 0; }
+    uint32_t Pump() override { return ++pumps > 0; }
+    HWND GetWindow() override { return nullptr; }
+    uint32_t Close() override { return 0; }
+    void Release() override {}
+};
 
 class Archives : public ::testing::Test {
   protected:
@@ -109,6 +124,49 @@ TEST_F(Archives, NewEntriesAreEncipheredExactlyAsChosen) {
     EXPECT_EQ(attributes(L"aes.txt"), zip::kEntryAttrEncrypted);
     EXPECT_EQ(attributes(L"standard.txt"), zip::kEntryAttrEncrypted);
     archive->Release();
+}
+
+TEST_F(Archives, ACancelledCommitLeavesTheArchiveByteForByte) {
+    std::vector<ziptest::RawEntry> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.push_back(ziptest::StoredEntry("big" + std::to_string(i) + ".bin", std::string(100000, char('a' + i))));
+    m_device.WriteFile(kArchive, ziptest::BuildZip(entries));
+    const std::string before = m_device.ReadFile(kArchive);
+    ArchiveFile* archive = TheRegistry().Open(kArchive);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->Acquire(), zip::kOk);
+    ASSERT_EQ(archive->BeginUpdate(), zip::kOk);
+    ASSERT_EQ(archive->Delete(L"big1.bin"), zip::kOk);
+    zip::EntryInfo info;
+    info.mask = zip::kInfoAttributes | zip::kInfoTime | zip::kInfoSizes;
+    info.dosTime = ziptest::kSomeDosTime;
+    info.size = 3;
+    zip::ByteStream* stream = nullptr;
+    ASSERT_EQ(archive->OpenEntry(L"new.txt", zip::kOpenCreateNew | zip::kOpenWrite, &info, &stream), zip::kOk);
+    zip::Status error = 0;
+    stream->Write("new", 3, &error);
+    ASSERT_EQ(archive->CloseEntry(stream, false), zip::kOk);
+    CancellingProgress progress;
+    EXPECT_NE(archive->Commit(true, &progress), zip::kOk) << "a cancelled commit is no success";
+    EXPECT_GT(progress.pumps, 0);
+    EXPECT_EQ(m_device.ReadFile(kArchive), before);
+    // What is read afterwards is the archive as it stands.
+    EXPECT_EQ(archive->OpenEntry(L"big1.bin", zip::kOpenExisting, &info, nullptr), zip::kOk);
+    EXPECT_NE(archive->OpenEntry(L"new.txt", zip::kOpenExisting, &info, nullptr), zip::kOk);
+    archive->Release();
+    EXPECT_EQ(m_device.List(L"\\"), std::vector<std::wstring>{L"a.zip"}) << "no temporary file is left";
+}
+
+TEST_F(Archives, TheModulesTemporaryFolderGoesWithEverythingInIt) {
+    const std::wstring folder = TemporaryFolder();
+    m_device.WriteFile(folder + L"\\a.txt", "a");
+    m_device.WriteFile(folder + L"\\deep\\er\\b.txt", "b");
+    SetFileAttributesW(m_device.Host(folder + L"\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    m_device.WriteFile(L"\\Temp\\other.txt", "kept");
+    EXPECT_TRUE(RemoveTemporaryFolder());
+    EXPECT_FALSE(m_device.Exists(folder));
+    EXPECT_TRUE(m_device.Exists(L"\\Temp\\other.txt"));
+    EXPECT_TRUE(RemoveTemporaryFolder()) << "nothing to remove is no failure";
 }
 
 } // namespace
