@@ -5,6 +5,7 @@ set -euo pipefail
 build=${1:-build}
 device=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
+user_display=${DISPLAY:-}
 . "$here/wine-env.sh" "$build"
 wine_fixed_layout "$0" "$@"
 if [[ -z "$device" ]]; then
@@ -64,3 +65,34 @@ say "Errors carry the system's own texts (the shell's built-in language is Chine
 step cat '\My Documents\missing.txt'
 step put "$(to_windows_path "$build/demo-note.txt")" '\Temp\Inbox'
 step mkdir '\Temp\bad:name'
+
+say "The windowed host: the same device in the list view, on a 240x320 device screen"
+shots="$build/demo-shots"
+rm -rf "$shots"
+cat >"$build/demo-tour.txt" <<'TOUR'
+shot 1-my-documents
+open My Pictures
+shot 2-my-pictures
+up
+sort size
+shot 3-sorted-by-size
+filter s
+shot 4-filtered
+filter
+select Notes.txt
+copy
+go \Storage Card
+paste
+select Notes.txt
+shot 5-copied-to-the-card
+TOUR
+VSHELL_DEVICE_ROOT="$root" timeout 120 "$WINE" explorer "/desktop=demo-tour-$$,240x320" "$build/bin/vexplorer.exe" \
+    --lang 0409 --script "$(to_windows_path "$build/demo-tour.txt")" --shots "$(to_windows_path "$shots")" \
+    >/dev/null 2>&1 || true
+echo "Open a folder, sort by size, filter, copy a file to the storage card: one picture per step in $shots"
+ls "$shots" 2>/dev/null | sed 's/^/  /'
+if [[ -n "$user_display" ]]; then
+    say "Your display is open: the host runs on a 240x320 device desktop until you close it"
+    VSHELL_DEVICE_ROOT="$root" "$WINE" explorer "/desktop=Vendra,240x320" "$build/bin/vexplorer.exe" --lang 0409 \
+        >/dev/null 2>&1 || true
+fi

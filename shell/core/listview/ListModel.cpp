@@ -79,13 +79,16 @@ void ListModel::ShowAll() {
 }
 
 int ListModel::Browse(PIDL folder, uint32_t flags, int sortKind, const void* filter, void* userData, HWND owner) {
-    if (!(flags & kBrowseKeepItems)) Clear();
-    if (!folder || !folder->handler) return 0;
-    if (!m_array) m_array = VShellCreateDynPidlArray(kDefaultPoolBlock, nullptr);
-    if (!m_array) return 0;
-
+    // The copy comes first: the folder may be one of the items that clearing the list frees.
     PIDL copy = nullptr;
-    if (folder->handler->MakeAbsolute(folder, &copy) != 0 || !copy) return 0;
+    if (folder && folder->handler && (folder->handler->MakeAbsolute(folder, &copy) != 0 || !copy)) copy = nullptr;
+    if (!(flags & kBrowseKeepItems)) Clear();
+    if (!copy) return 0;
+    if (!m_array) m_array = VShellCreateDynPidlArray(kDefaultPoolBlock, nullptr);
+    if (!m_array) {
+        FreeItem(copy);
+        return 0;
+    }
     ShellFolder* shellFolder = nullptr;
     if (copy->handler->CreateFolder(owner, &shellFolder) != 0 || !shellFolder) {
         FreeItem(copy);
