@@ -1,0 +1,56 @@
+// The element tree that multistatus answers are read into: expat parses the whole answer with
+// namespace processing ('/' between the namespace and the local name) and the tree keeps, per element,
+// its namespace, local name and concatenated character data. Attributes are not kept.
+//
+// Nodes live in the tree's own store and die with it; the links between them are plain pointers.
+#pragma once
+
+#include <stddef.h>
+
+#include <deque>
+#include <string>
+
+namespace webdav {
+
+struct XmlNode {
+    std::string name;      // local name
+    std::string ns;        // namespace; empty when the element has none
+    std::string text;      // all character data directly inside the element
+    XmlNode* parent = nullptr;
+    XmlNode* prev = nullptr;
+    XmlNode* next = nullptr;
+    XmlNode* firstChild = nullptr;
+    XmlNode* lastChild = nullptr;
+
+    bool Is(const char* wantNs, const char* wantName) const { return ns == wantNs && name == wantName; }
+    // The first child with this namespace and local name, or null.
+    const XmlNode* Child(const char* wantNs, const char* wantName) const;
+};
+
+enum XmlResult { kXmlOk = 0, kXmlMalformed = 1, kXmlOutOfMemory = 2 };
+
+// Deeper nesting than this is refused as malformed: the walkers of the tree and the copies of
+// unknown properties must not be driven into unbounded recursion or size by a server.
+constexpr int kXmlMaxDepth = 256;
+
+class XmlTree {
+  public:
+    XmlTree() = default;
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
+
+    // Parses the whole document; on failure the tree is left empty.
+    XmlResult Parse(const char* bytes, size_t length) noexcept;
+    // The document element, or null before a successful parse.
+    const XmlNode* DocumentElement() const { return m_root.firstChild; }
+
+  private:
+    friend struct XmlBuilder;
+    XmlNode* Append(XmlNode* parent);
+    void Clear() noexcept;
+
+    XmlNode m_root;
+    std::deque<XmlNode> m_store;
+};
+
+} // namespace webdav
