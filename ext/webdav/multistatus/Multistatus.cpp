@@ -19,14 +19,14 @@ int HexValue(char c) {
 
 const XmlNode* FirstChild(const XmlNode* node) { return node ? node->firstChild : nullptr; }
 
-std::string Trimmed(const std::string& text) {
+std::string Trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
+    if (first == std::string_view::npos) return std::string();
     const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    return std::string(text.substr(first, last - first + 1));
 }
 
-int64_t DecimalValue(const std::string& text) {
+int64_t DecimalValue(std::string_view text) {
     const std::string digits = Trimmed(text);
     int64_t value = 0;
     for (char c : digits) {
@@ -59,7 +59,7 @@ DavActiveLock ReadActiveLock(const XmlNode* lock) {
         } else if (node->name == "locktype") {
             result.type = TypeOf(node);
         } else if (node->name == "owner") {
-            if (node->firstChild) result.owner = node->firstChild->text;
+            if (node->firstChild) result.owner = std::string(node->firstChild->text);
         } else if (node->name == "depth") {
             const std::string depth = Trimmed(node->text);
             result.depth = _stricmp(depth.c_str(), "Infinity") == 0
@@ -82,7 +82,7 @@ std::vector<DavOtherNode> CopySubtree(const XmlNode* top) {
     int depth = 0;
     const XmlNode* node = top;
     while (node) {
-        copy.push_back({depth, node->ns, node->name, node->text});
+        copy.push_back({depth, std::string(node->ns), std::string(node->name), std::string(node->text)});
         if (node->firstChild) {
             node = node->firstChild;
             ++depth;
@@ -115,13 +115,14 @@ void ReadProps(const XmlNode* prop, DavProps* props) {
             for (const XmlNode* lock = node->firstChild; lock; lock = lock->next)
                 if (lock->Is(kDav, "activelock")) props->locks.push_back(ReadActiveLock(lock));
         } else if (node->name == "creationdate") {
-            if (first(0x2)) props->hasCreationTime = ParseDavDate(node->text.c_str(), &props->creationTime);
+            if (first(0x2)) props->hasCreationTime = ParseDavDate(std::string(node->text).c_str(), &props->creationTime);
         } else if (node->name == "getlastmodified") {
-            if (first(0x4)) props->hasLastWriteTime = ParseDavDate(node->text.c_str(), &props->lastWriteTime);
+            if (first(0x4))
+                props->hasLastWriteTime = ParseDavDate(std::string(node->text).c_str(), &props->lastWriteTime);
         } else if (node->name == "getcontentlength") {
             if (first(0x8)) props->contentLength = DecimalValue(node->text);
         } else if (node->name == "displayname") {
-            if (first(0x10)) props->displayName = node->text;
+            if (first(0x10)) props->displayName = std::string(node->text);
         } else if (node->name == "resourcetype") {
             const XmlNode* kind = node->firstChild;
             if (first(0x20)) props->collection = kind && kind->Is(kDav, "collection");

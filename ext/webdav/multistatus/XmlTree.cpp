@@ -5,7 +5,12 @@
 #include <expat.h>
 
 #include <limits.h>
+#include <stdint.h>
+#include <string.h>
+
 #include <new>
+#include <string>
+#include <vector>
 
 namespace webdav {
 
@@ -21,6 +26,9 @@ struct XmlBuilder {
     XmlNode* current;
     int depth = 0;
     XmlResult failure = kXmlOk;
+    // The text of each open element, by depth: an element's character data comes in pieces between
+    // its children and goes into the arena once, when the element ends.
+    std::vector<std::string> pending;
 
     void Fail(XmlResult result) {
         if (failure == kXmlOk) failure = result;
@@ -32,6 +40,8 @@ struct XmlBuilder {
         if (self->failure != kXmlOk) return;
         if (++self->depth > kXmlMaxDepth) return self->Fail(kXmlMalformed);
         try {
+            if (self->pending.size() <= static_cast<size_t>(self->depth)) self->pending.resize(self->depth + 1);
+            self->pending[self->depth].clear();
             XmlNode* node = self->tree->Append(self->current);
             // expat joins namespace and local name with '/'; a namespace may hold '/' itself, a
             // local name cannot, so the last one separates them.
@@ -39,10 +49,10 @@ struct XmlBuilder {
             for (const char* at = name; *at; ++at)
                 if (*at == '/') slash = at;
             if (slash) {
-                node->ns.assign(name, slash);
-                node->name.assign(slash + 1);
+                node->ns = self->tree->Namespace(name, static_cast<size_t>(slash - name));
+                node->name = self->tree->Copy(slash + 1, strlen(slash + 1));
             } else {
-                node->name.assign(name);
+                node->name = self->tree->Copy(name, strlen(name));
             }
             self->current = node;
         } catch (const std::bad_alloc&) {
@@ -53,6 +63,12 @@ struct XmlBuilder {
     static void XMLCALL End(void* data, const XML_Char*) {
         auto* self = static_cast<XmlBuilder*>(data);
         if (self->failure != kXmlOk) return;
+        try {
+            const std::string& text = self->pending[self->depth];
+            self->current->text = self->tree->Copy(text.data(), text.size());
+        } catch (const std::bad_alloc&) {
+            return self->Fail(kXmlOutOfMemory);
+        }
         --self->depth;
         if (self->current->parent) self->current = self->current->parent;
     }
@@ -61,15 +77,50 @@ struct XmlBuilder {
         auto* self = static_cast<XmlBuilder*>(data);
         if (self->failure != kXmlOk) return;
         try {
-            self->current->text.append(text, static_cast<size_t>(length));
+            if (self->depth > 0) self->pending[self->depth].append(text, static_cast<size_t>(length));
         } catch (const std::bad_alloc&) {
             self->Fail(kXmlOutOfMemory);
         }
     }
 };
 
+void* XmlTree::Allocate(size_t size, size_t align) {
+    size_t pad = (align - reinterpret_cast<uintptr_t>(m_top) % align) % align;
+    if (!m_top || static_cast<size_t>(m_end - m_top) < size + pad) {
+        // Chunks grow with the document: 64 KiB first, doubling up to 4 MiB.
+        m_nextChunk = m_nextChunk ? (m_nextChunk < (4u << 20) ? m_nextChunk * 2 : m_nextChunk) : (64u << 10);
+        // A piece larger than a chunk gets room to double: a text that keeps growing then moves
+        // a logarithmic number of times, not once per piece.
+        const size_t chunk = size + align > m_nextChunk ? 2 * (size + align) : m_nextChunk;
+        m_chunks.emplace_back(new char[chunk]);
+        m_top = m_chunks.back().get();
+        m_end = m_top + chunk;
+        pad = (align - reinterpret_cast<uintptr_t>(m_top) % align) % align;
+    }
+    char* at = m_top + pad;
+    m_top = at + size;
+    return at;
+}
+
+std::string_view XmlTree::Copy(const char* text, size_t length) {
+    if (length == 0) return std::string_view();
+    char* copy = static_cast<char*>(Allocate(length, 1));
+    memcpy(copy, text, length);
+    return std::string_view(copy, length);
+}
+
+// A document uses few namespaces: each is stored once.
+std::string_view XmlTree::Namespace(const char* text, size_t length) {
+    const std::string_view wanted(text, length);
+    for (std::string_view known : m_namespaces)
+        if (known == wanted) return known;
+    const std::string_view copy = Copy(text, length);
+    if (m_namespaces.size() < 64) m_namespaces.push_back(copy);
+    return copy;
+}
+
 XmlNode* XmlTree::Append(XmlNode* parent) {
-    XmlNode& node = m_store.emplace_back();
+    XmlNode& node = *new (Allocate(sizeof(XmlNode), alignof(XmlNode))) XmlNode();
     node.parent = parent;
     node.prev = parent->lastChild;
     if (parent->lastChild)
@@ -81,7 +132,11 @@ XmlNode* XmlTree::Append(XmlNode* parent) {
 }
 
 void XmlTree::Clear() noexcept {
-    m_store.clear();
+    // Nodes hold views and pointers only: the arena is dropped without destroying them one by one.
+    m_chunks.clear();
+    m_namespaces.clear();
+    m_top = m_end = nullptr;
+    m_nextChunk = 0;
     m_root = XmlNode();
 }
 

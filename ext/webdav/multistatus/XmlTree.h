@@ -2,20 +2,23 @@
 // namespace processing ('/' between the namespace and the local name) and the tree keeps, per element,
 // its namespace, local name and concatenated character data. Attributes are not kept.
 //
-// Nodes live in the tree's own store and die with it; the links between them are plain pointers.
+// Nodes and their texts live in the tree's own arena and die with it; the links between them are
+// plain pointers and the texts are views into the arena. (An answer of 10,000 entries has some
+// 250,000 elements: one allocation each would cost more than the XML parse itself.)
 #pragma once
 
 #include <stddef.h>
 
-#include <deque>
-#include <string>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace webdav {
 
 struct XmlNode {
-    std::string name;      // local name
-    std::string ns;        // namespace; empty when the element has none
-    std::string text;      // all character data directly inside the element
+    std::string_view name;  // local name
+    std::string_view ns;    // namespace; empty when the element has none
+    std::string_view text;  // all character data directly inside the element
     XmlNode* parent = nullptr;
     XmlNode* prev = nullptr;
     XmlNode* next = nullptr;
@@ -48,9 +51,17 @@ class XmlTree {
     friend struct XmlBuilder;
     XmlNode* Append(XmlNode* parent);
     void Clear() noexcept;
+    // Arena storage; throws std::bad_alloc like operator new.
+    void* Allocate(size_t size, size_t align);
+    std::string_view Copy(const char* text, size_t length);
+    std::string_view Namespace(const char* text, size_t length);
 
     XmlNode m_root;
-    std::deque<XmlNode> m_store;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    char* m_top = nullptr;
+    char* m_end = nullptr;
+    size_t m_nextChunk = 0;
+    std::vector<std::string_view> m_namespaces;
 };
 
 } // namespace webdav
