@@ -180,6 +180,29 @@ class Refusals(PeerCase):
         self.assertEqual(shown.strip(), server.url('digest') + '/from-url')
 
 
+class Transfers(PeerCase):
+    def test_verification_crc_matches_and_newer_files_overwrite_older_ones(self):
+        import zlib
+        server = self.start(peers.Apache)
+        local = self.temp.join('data.bin')
+        payload = os.urandom(1 << 20)
+        with open(local, 'wb') as f:
+            f.write(payload)
+        expected = 'crc\t%08x' % zlib.crc32(payload)
+        lines = driver('--verify', server.url(), 'put', windows_path(local), 'data.bin', '+', 'get', 'data.bin',
+                       'NUL').stdout.decode().split()
+        self.assertEqual(lines, expected.split() * 2)
+        # The server's copy is older than the local file: with the option it is replaced unasked.
+        stored = os.path.join(server.files, 'data.bin')
+        os.utime(stored, (time.time() - 3600, time.time() - 3600))
+        self.assertEqual(error_code(driver(server.url(), 'put', windows_path(local), 'data.bin', check=False)), 80)
+        driver('--overwrite-older', server.url(), 'put', windows_path(local), 'data.bin')
+        # Now the server's copy is the newer one: the option does not replace it.
+        os.utime(local, (time.time() - 7200, time.time() - 7200))
+        result = driver('--overwrite-older', server.url(), 'put', windows_path(local), 'data.bin', check=False)
+        self.assertEqual(error_code(result), 80)
+
+
 class ScriptedHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
 

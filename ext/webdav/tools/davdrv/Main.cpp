@@ -4,7 +4,8 @@
 //
 // Options: --user NAME, --password TEXT (or the environment variable DAVDRV_PASSWORD), --timeout MS,
 // --accept-untrusted (trust a server whose certificate authority is unknown), --codepage N,
-// --lock-minutes 3|10|30, --overwrite-older, --replace (put over an existing file), --verify.
+// --lock-minutes 3|10|30, --overwrite-older, --replace (put over an existing file), --verify (print the
+// running CRC-32 of each transfer).
 // Commands: ls PATH | stat PATH | get REMOTE LOCAL | put LOCAL REMOTE | mkdir PATH | rm PATH | rmdir PATH |
 //           mv PATH NEWNAME | mvdir PATH NEWNAME | lock PATH | unlock | url PATH
 // davdrv trust-root CERT.der adds a certificate to the current user's trusted roots and exits;
@@ -106,7 +107,7 @@ uint64_t UnixSeconds(const FILETIME& time) {
 
 class Driver {
   public:
-    Driver(DavClient& client, bool replace) : m_client(client), m_replace(replace) {}
+    Driver(DavClient& client, bool replace, bool verify) : m_client(client), m_replace(replace), m_verify(verify) {}
 
     uint32_t Run(const std::vector<std::wstring>& args) {
         const std::wstring& verb = args[0];
@@ -189,6 +190,7 @@ class Driver {
         CloseHandle(file);
         // A connection that ends early is a failed download, not a short file.
         if (result == 0 && expected >= 0 && total != static_cast<uint64_t>(expected)) result = kDavReadFault;
+        if (result == 0 && m_verify) printf("crc\t%08x\n", stream->Crc());
         m_client.CloseDavStream(stream);
         return result;
     }
@@ -229,12 +231,15 @@ class Driver {
             }
         }
         CloseHandle(file);
+        const uint32_t crc = stream->Crc();
         const uint32_t closed = m_client.CloseDavStream(stream);
+        if (!result && !closed && m_verify) printf("crc\t%08x\n", crc);
         return result ? result : closed;
     }
 
     DavClient& m_client;
     bool m_replace;
+    bool m_verify;
     bool m_usage = false;
 };
 
@@ -284,7 +289,7 @@ int wmain(int argc, wchar_t** argv) {
         fprintf(stderr, "error %u: %s\n", error, ErrorText(error).c_str());
         return 1;
     }
-    Driver driver(client, replace);
+    Driver driver(client, replace, options.verify);
     while (at < argc) {
         std::vector<std::wstring> command;
         for (; at < argc && wcscmp(argv[at], L"+") != 0; ++at) command.push_back(argv[at]);
