@@ -221,7 +221,9 @@ uint32_t ZipFolder::EndTransfer(uint32_t result) {
     }
     const zip::Status committed = archive->Commit(true, progress);
     if (made) made->Release();
-    return result ? result : committed;
+    // A run that skipped items passes a code that is no failure: a commit that failed must not hide
+    // behind it, or a move would remove sources whose data never reached the archive.
+    return committed != zip::kOk ? committed : result;
 }
 
 } // namespace zipshell

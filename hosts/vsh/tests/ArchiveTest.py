@@ -15,9 +15,10 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vshrun import porcelain, vsh  # noqa: E402
+from vshrun import WINE, porcelain, vsh, windows_path  # noqa: E402
 
 VSH = None
+ZIPDRV = None  # the archive library's test driver, beside vsh
 DOCS, TEMP = "My Documents", "Temp"
 TIME_ZONES = ["UTC", "America/New_York"]
 PASSWORD = "s3cret-pass"
@@ -68,7 +69,7 @@ class ArchiveTest(unittest.TestCase):
         code, out, err = vsh(VSH, self.root, *args, env=env)
         if ok:
             self.assertEqual(code, 0, err)
-        return (out, err) if not ok else out
+        return out if ok else (code, err)
 
     def peers_accept(self, archive):
         run(["unzip", "-t", "-q", archive])
@@ -146,7 +147,8 @@ class ArchiveTest(unittest.TestCase):
                 # names the entry but never the password.
                 for env, said in (({"VSH_ARCHIVE_PASSWORD": "wrong-" + PASSWORD}, "does not open"),
                                   (None, "VSH_ARCHIVE_PASSWORD")):
-                    (_, err) = self.vsh("cp", entry, "\\" + TEMP, ok=False, env=env)
+                    code, err = self.vsh("cp", entry, "\\" + TEMP, ok=False, env=env)
+                    self.assertNotEqual(code, 0)
                     self.assertIn(said, err)
                     self.assertNotIn(PASSWORD, err)
                     self.assertFalse(os.path.exists(os.path.join(self.root, TEMP, "top.txt")))
@@ -178,6 +180,67 @@ class ArchiveTest(unittest.TestCase):
                     self.assertEqual(got[path][0], want[path][0], path)
                     self.assertLessEqual(abs(got[path][1] - want[path][1]), 2, path)
 
+    def held(self, path, *how):
+        """Another program holding `path` open (without sharing, or sharing reads with "read")."""
+        holder = subprocess.Popen([WINE, ZIPDRV, "hold", windows_path(path), *how], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+
+        def release():
+            holder.stdin.close()
+            holder.wait(timeout=60)
+            holder.stdout.close()
+        return release
+
+    def move_in(self, names):
+        incoming = os.path.join(self.root, TEMP, "in")
+        os.makedirs(incoming, exist_ok=True)
+        for name in names:
+            with open(os.path.join(incoming, name), "wb") as f:
+                f.write(name.encode() * 1000)
+        return incoming
+
+    def test_a_move_into_an_archive_removes_only_sources_whose_data_is_in_it(self):
+        docs = os.path.join(self.root, DOCS)
+        run(["zip", "-q", "-r", os.path.join(docs, "a.zip"), "."], cwd=self.source)
+        archive = os.path.join(docs, "a.zip")
+        names = ["one.txt", "two.txt", "three.txt"]
+        incoming = self.move_in(names)
+        sources = ["\\Temp\\in\\" + n for n in names]
+        # A source another program holds: it is reported and stays; the others arrive and go.
+        release = self.held(os.path.join(incoming, "two.txt"))
+        try:
+            code, err = self.vsh("mv", *sources, "\\My Documents\\a.zip", ok=False)
+        finally:
+            release()
+        self.assertNotEqual(code, 0)
+        self.assertIn("two.txt", err)
+        self.peers_accept(archive)
+        with zipfile.ZipFile(archive) as z:
+            stored = set(z.namelist())
+            for name in names:
+                here = os.path.exists(os.path.join(incoming, name))
+                self.assertNotEqual(here, name in stored, name)  # in one place, never lost
+                if name in stored:
+                    self.assertEqual(z.read(name), name.encode() * 1000)
+        self.assertTrue(os.path.exists(os.path.join(incoming, "two.txt")))
+        # The archive held (readers allowed): the commit cannot replace it, so the move fails, the
+        # archive stays byte for byte as it was and every source stays where it is.
+        shutil.rmtree(incoming)
+        self.move_in(names)
+        with open(archive, "rb") as f:
+            before = f.read()
+        release = self.held(archive, "read")
+        try:
+            code, _ = self.vsh("mv", *sources, "\\My Documents\\a.zip", ok=False)
+        finally:
+            release()
+        self.assertNotEqual(code, 0)
+        with open(archive, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual(sorted(os.listdir(incoming)), sorted(names))
+        self.assertEqual(sorted(os.listdir(docs)), ["a.zip"])  # no temporary file left
+
     def test_copy_move_and_delete_into_and_inside(self):
         docs = os.path.join(self.root, DOCS)
         run(["zip", "-q", "-r", os.path.join(docs, "a.zip"), "."], cwd=self.source)
@@ -208,8 +271,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vsh", required=True)
     arguments, rest = parser.parse_known_args()
-    global VSH
+    global VSH, ZIPDRV
     VSH = arguments.vsh
+    ZIPDRV = os.path.join(os.path.dirname(os.path.abspath(VSH)), "zipdrv.exe")
     if os.environ.get("ARCHIVE_TEST_TZ"):
         sys.exit(unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result.wasSuccessful() is False)
     # Each time zone in a process of its own: Wine takes the zone when the prefix's server starts.

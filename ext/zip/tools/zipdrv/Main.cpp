@@ -7,6 +7,9 @@
 //                                                       when no name is given), in one update
 //   zipdrv delete  ARCHIVE NAME... [options]
 //   zipdrv rename  ARCHIVE PATH NEWNAME [options]
+//   zipdrv hold    FILE [read]  open FILE with no sharing (or for reading, sharing reads only), say
+//                               "held", keep it until standard input ends (another program's lock,
+//                               for the fault tests of the hosts)
 //
 // Options: -l LEVEL (0 stores), -p PASSWORD, --aes STRENGTH (1-3; 0 traditional), --cp CODEPAGE
 // (0 ANSI, 1 OEM, 65001 UTF-8), --rollback (discard the update), --kill-at write|final|PERCENT
@@ -16,7 +19,9 @@
 #include "zipdrv/Console.h"
 
 #include <new>
+#include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
 namespace {
 
@@ -51,10 +56,27 @@ bool ParseOptions(int argc, wchar_t** argv, zipdrv::Options* options) {
     return true;
 }
 
+int Hold(const std::wstring& path, bool reading) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | (reading ? 0 : GENERIC_WRITE),
+                              reading ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        zipdrv::PrintError(L"cannot hold " + path, GetLastError());
+        return 1;
+    }
+    zipdrv::PrintLine(L"held");
+    fflush(stdout);
+    char line[64];
+    while (fgets(line, sizeof(line), stdin)) {
+    }
+    CloseHandle(file);
+    return 0;
+}
+
 int Run(int argc, wchar_t** argv) {
     if (argc < 3) return Usage();
     const std::wstring command = argv[1];
     const std::wstring path = argv[2];
+    if (command == L"hold") return Hold(path, argc > 3 && std::wstring(argv[3]) == L"read");
     zipdrv::Options options;
     if (!ParseOptions(argc, argv, &options)) return Usage();
 
