@@ -245,22 +245,25 @@ bool HttpSession::Send(const std::string& headers, const void* body, DWORD bodyL
     const bool withBody = mode != SendMode::kNoBody;
     const bool end = mode != SendMode::kBeginBody;
     const DWORD total = static_cast<DWORD>(mode == SendMode::kBeginBody ? totalLength : bodyLength);
+    // The worker gets its own copies: an abandoned call may still run after this function returned.
+    const std::string headerCopy = headers;
+    const std::string bodyCopy = body ? std::string(static_cast<const char*>(body), bodyLength) : std::string();
     bool prompted = false;
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD error;
         if (!withBody) {
-            error = RunGuarded([&headers](HINTERNET request) {
-                return HttpSendRequestA(request, headers.empty() ? nullptr : headers.c_str(),
-                                        static_cast<DWORD>(headers.size()), nullptr, 0);
+            error = RunGuarded([headerCopy](HINTERNET request) {
+                return HttpSendRequestA(request, headerCopy.empty() ? nullptr : headerCopy.c_str(),
+                                        static_cast<DWORD>(headerCopy.size()), nullptr, 0);
             });
         } else {
-            error = RunGuarded([&headers, body, bodyLength, total](HINTERNET request) {
+            error = RunGuarded([headerCopy, bodyCopy, total](HINTERNET request) {
                 INTERNET_BUFFERSA buffers{};
                 buffers.dwStructSize = sizeof(buffers);
-                buffers.lpcszHeader = headers.empty() ? nullptr : headers.c_str();
-                buffers.dwHeadersLength = static_cast<DWORD>(headers.size());
-                buffers.lpvBuffer = const_cast<void*>(body);
-                buffers.dwBufferLength = body ? bodyLength : 0;
+                buffers.lpcszHeader = headerCopy.empty() ? nullptr : headerCopy.c_str();
+                buffers.dwHeadersLength = static_cast<DWORD>(headerCopy.size());
+                buffers.lpvBuffer = bodyCopy.empty() ? nullptr : const_cast<char*>(bodyCopy.data());
+                buffers.dwBufferLength = static_cast<DWORD>(bodyCopy.size());
                 buffers.dwBufferTotal = total;
                 return HttpSendRequestExA(request, &buffers, nullptr, 0, 0);
             });
