@@ -32,9 +32,17 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 } // namespace
 
 bool ParseDavDate(const char* text, FILETIME* utc) {
+    if (!text) {
+        *utc = FILETIME{};
+        return false;
+    }
+    return ParseDavDate(std::string_view(text), utc);
+}
+
+bool ParseDavDate(std::string_view view, FILETIME* utc) {
     *utc = FILETIME{};
-    if (!text) return false;
-    const size_t length = strlen(text);
+    const char* text = view.data();
+    const size_t length = view.size();
     bool haveTime = false, haveDate = false, haveZone = false;
     int hour = 0, minute = 0, second = 0, year = 0, month = 0, day = 0;
     int zoneSign = 0, zoneHours = 0, zoneMinutes = 0;

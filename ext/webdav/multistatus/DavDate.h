@@ -4,10 +4,13 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace webdav {
 
 // Reads a time, a date and a zone offset from `text` and gives the moment in UTC. False (and a zero
 // time) when no valid date can be read, or when a month name is not one of Jan to Dec.
 bool ParseDavDate(const char* text, FILETIME* utc);
+bool ParseDavDate(std::string_view text, FILETIME* utc);
 
 } // namespace webdav

@@ -19,15 +19,17 @@ int HexValue(char c) {
 
 const XmlNode* FirstChild(const XmlNode* node) { return node ? node->firstChild : nullptr; }
 
-std::string Trimmed(std::string_view text) {
+std::string_view TrimmedView(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return std::string();
+    if (first == std::string_view::npos) return std::string_view();
     const size_t last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
 
+std::string Trimmed(std::string_view text) { return std::string(TrimmedView(text)); }
+
 int64_t DecimalValue(std::string_view text) {
-    const std::string digits = Trimmed(text);
+    const std::string_view digits = TrimmedView(text);
     int64_t value = 0;
     for (char c : digits) {
         if (c < '0' || c > '9') break;
@@ -115,10 +117,10 @@ void ReadProps(const XmlNode* prop, DavProps* props) {
             for (const XmlNode* lock = node->firstChild; lock; lock = lock->next)
                 if (lock->Is(kDav, "activelock")) props->locks.push_back(ReadActiveLock(lock));
         } else if (node->name == "creationdate") {
-            if (first(0x2)) props->hasCreationTime = ParseDavDate(std::string(node->text).c_str(), &props->creationTime);
+            if (first(0x2)) props->hasCreationTime = ParseDavDate(node->text, &props->creationTime);
         } else if (node->name == "getlastmodified") {
             if (first(0x4))
-                props->hasLastWriteTime = ParseDavDate(std::string(node->text).c_str(), &props->lastWriteTime);
+                props->hasLastWriteTime = ParseDavDate(node->text, &props->lastWriteTime);
         } else if (node->name == "getcontentlength") {
             if (first(0x8)) props->contentLength = DecimalValue(node->text);
         } else if (node->name == "displayname") {

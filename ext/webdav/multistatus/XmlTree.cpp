@@ -29,6 +29,8 @@ struct XmlBuilder {
     // The text of each open element, by depth: an element's character data comes in pieces between
     // its children and goes into the arena once, when the element ends.
     std::vector<std::string> pending;
+    // The last child so far of each open element, by depth.
+    std::vector<XmlNode*> lastChild;
 
     void Fail(XmlResult result) {
         if (failure == kXmlOk) failure = result;
@@ -40,19 +42,25 @@ struct XmlBuilder {
         if (self->failure != kXmlOk) return;
         if (++self->depth > kXmlMaxDepth) return self->Fail(kXmlMalformed);
         try {
-            if (self->pending.size() <= static_cast<size_t>(self->depth)) self->pending.resize(self->depth + 1);
-            self->pending[self->depth].clear();
-            XmlNode* node = self->tree->Append(self->current);
+            const size_t depth = static_cast<size_t>(self->depth);
+            if (self->pending.size() <= depth) {
+                self->pending.resize(depth + 1);
+                self->lastChild.resize(depth + 1);
+            }
+            self->pending[depth].clear();
+            XmlNode* node = self->tree->Append(self->current, self->lastChild[depth - 1]);
+            self->lastChild[depth - 1] = node;
+            self->lastChild[depth] = nullptr;
             // expat joins namespace and local name with '/'; a namespace may hold '/' itself, a
             // local name cannot, so the last one separates them.
             const char* slash = nullptr;
             for (const char* at = name; *at; ++at)
                 if (*at == '/') slash = at;
             if (slash) {
-                node->ns = self->tree->Namespace(name, static_cast<size_t>(slash - name));
-                node->name = self->tree->Copy(slash + 1, strlen(slash + 1));
+                node->ns = self->tree->Intern(name, static_cast<size_t>(slash - name));
+                node->name = self->tree->Intern(slash + 1, strlen(slash + 1));
             } else {
-                node->name = self->tree->Copy(name, strlen(name));
+                node->name = self->tree->Intern(name, strlen(name));
             }
             self->current = node;
         } catch (const std::bad_alloc&) {
@@ -109,32 +117,30 @@ std::string_view XmlTree::Copy(const char* text, size_t length) {
     return std::string_view(copy, length);
 }
 
-// A document uses few namespaces: each is stored once.
-std::string_view XmlTree::Namespace(const char* text, size_t length) {
+std::string_view XmlTree::Intern(const char* text, size_t length) {
     const std::string_view wanted(text, length);
-    for (std::string_view known : m_namespaces)
-        if (known == wanted) return known;
+    const auto found = m_names.find(wanted);
+    if (found != m_names.end()) return found->second;
     const std::string_view copy = Copy(text, length);
-    if (m_namespaces.size() < 64) m_namespaces.push_back(copy);
+    // A document with ever new names (none that a server sends) stops being interned.
+    if (m_names.size() < 4096) m_names.emplace(copy, copy);
     return copy;
 }
 
-XmlNode* XmlTree::Append(XmlNode* parent) {
-    XmlNode& node = *new (Allocate(sizeof(XmlNode), alignof(XmlNode))) XmlNode();
-    node.parent = parent;
-    node.prev = parent->lastChild;
-    if (parent->lastChild)
-        parent->lastChild->next = &node;
+XmlNode* XmlTree::Append(XmlNode* parent, XmlNode* last) {
+    XmlNode* node = new (Allocate(sizeof(XmlNode), alignof(XmlNode))) XmlNode();
+    node->parent = parent;
+    if (last)
+        last->next = node;
     else
-        parent->firstChild = &node;
-    parent->lastChild = &node;
-    return &node;
+        parent->firstChild = node;
+    return node;
 }
 
 void XmlTree::Clear() noexcept {
     // Nodes hold views and pointers only: the arena is dropped without destroying them one by one.
     m_chunks.clear();
-    m_namespaces.clear();
+    m_names.clear();
     m_top = m_end = nullptr;
     m_nextChunk = 0;
     m_root = XmlNode();
@@ -144,15 +150,19 @@ XmlResult XmlTree::Parse(const char* bytes, size_t length) noexcept {
     Clear();
     XML_Parser parser = XML_ParserCreateNS(nullptr, '/');
     if (!parser) return kXmlOutOfMemory;
-    XmlBuilder builder{this, parser, &m_root};
+    XmlBuilder builder{this, parser, &m_root, 0, kXmlOk, {}, {}};
+    builder.pending.resize(1);
+    builder.lastChild.resize(1);
     XML_SetUserData(parser, &builder);
     XML_SetElementHandler(parser, &XmlBuilder::Start, &XmlBuilder::End);
     XML_SetCharacterDataHandler(parser, &XmlBuilder::Text);
-    // XML_Parse takes an int length: feed larger answers in pieces, the last with the final flag.
+    // Fed in pieces, the last with the final flag: expat copies what it is given into its own buffer,
+    // and a large answer given whole would be held twice.
+    constexpr size_t kPiece = 256u << 10;
     XML_Status status = XML_STATUS_OK;
     size_t offset = 0;
     do {
-        const size_t piece = length - offset > INT_MAX / 2 ? INT_MAX / 2 : length - offset;
+        const size_t piece = length - offset > kPiece ? kPiece : length - offset;
         const bool final = offset + piece == length;
         status = XML_Parse(parser, bytes + offset, static_cast<int>(piece), final ? XML_TRUE : XML_FALSE);
         offset += piece;

@@ -4,13 +4,15 @@
 //
 // Nodes and their texts live in the tree's own arena and die with it; the links between them are
 // plain pointers and the texts are views into the arena. (An answer of 10,000 entries has some
-// 250,000 elements: one allocation each would cost more than the XML parse itself.)
+// 250,000 elements: one allocation each would cost more than the XML parse itself, and the memory
+// first touched, more than both: nodes are kept small.)
 #pragma once
 
 #include <stddef.h>
 
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace webdav {
@@ -20,10 +22,8 @@ struct XmlNode {
     std::string_view ns;    // namespace; empty when the element has none
     std::string_view text;  // all character data directly inside the element
     XmlNode* parent = nullptr;
-    XmlNode* prev = nullptr;
     XmlNode* next = nullptr;
     XmlNode* firstChild = nullptr;
-    XmlNode* lastChild = nullptr;
 
     bool Is(const char* wantNs, const char* wantName) const { return ns == wantNs && name == wantName; }
     // The first child with this namespace and local name, or null.
@@ -49,19 +49,21 @@ class XmlTree {
 
   private:
     friend struct XmlBuilder;
-    XmlNode* Append(XmlNode* parent);
+    // Appends a child after `last` (null for a first child).
+    XmlNode* Append(XmlNode* parent, XmlNode* last);
     void Clear() noexcept;
     // Arena storage; throws std::bad_alloc like operator new.
     void* Allocate(size_t size, size_t align);
     std::string_view Copy(const char* text, size_t length);
-    std::string_view Namespace(const char* text, size_t length);
+    // Names and namespaces repeat throughout a document: each distinct one is stored once.
+    std::string_view Intern(const char* text, size_t length);
 
     XmlNode m_root;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     char* m_top = nullptr;
     char* m_end = nullptr;
     size_t m_nextChunk = 0;
-    std::vector<std::string_view> m_namespaces;
+    std::unordered_map<std::string_view, std::string_view> m_names;
 };
 
 } // namespace webdav

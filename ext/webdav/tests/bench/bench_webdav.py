@@ -64,9 +64,15 @@ def main():
     try:
         answer = temp.join('multistatus.xml')
         make_multistatus(answer)
-        best = min(float(peers.driver('parse', peers.windows_path(answer)).stdout.split()[-1]) for _ in range(3))
-        print('bench: webdav multistatus parse of 10,000 entries (%.1f MiB): %.3f s (goal 0.3 s)'
-              % (os.path.getsize(answer) / (1 << 20), best))
+        # Three processes, three parses each: the first parse of a process pays for fresh memory; the
+        # others run on a warm heap, as in a host that has listed folders before.
+        first, warm = [], []
+        for _ in range(3):
+            times = [float(t) for t in peers.driver('parse', peers.windows_path(answer)).stdout.split()[3:]]
+            first.append(times[0])
+            warm.extend(times[1:])
+        print('bench: webdav multistatus parse of 10,000 entries (%.1f MiB): %.3f s first in a process, %.3f s '
+              'warm (goal 0.3 s)' % (os.path.getsize(answer) / (1 << 20), min(first), min(warm)))
 
         folder = temp.join('apache')
         os.makedirs(folder)

@@ -9,7 +9,7 @@
 // Commands: ls PATH | stat PATH | get REMOTE LOCAL | put LOCAL REMOTE | mkdir PATH | rm PATH | rmdir PATH |
 //           mv PATH NEWNAME | mvdir PATH NEWNAME | lock PATH | unlock | url PATH
 // davdrv trust-root CERT.der adds a certificate to the current user's trusted roots and exits;
-// davdrv parse FILE times the parse of a saved multistatus answer.
+// davdrv parse FILE times three parses of a saved multistatus answer in one process.
 // Exit code 0 on success, 1 on a failed command ("error N: text" on stderr), 2 on bad usage.
 #include "client/DavClient.h"
 #include "client/DavPaths.h"
@@ -84,18 +84,25 @@ bool ReadWholeFile(const wchar_t* path, std::string* bytes) {
     return ok && read == bytes->size();
 }
 
+// Parses the file three times in this process and prints each time: the first parse pays for fresh
+// memory (page faults), the later ones run on a warm heap, as in a long-lived host.
 int ParseFile(const wchar_t* path) {
     std::string bytes;
     if (!ReadWholeFile(path, &bytes)) return fwprintf(stderr, L"error: cannot read %ls\n", path), 1;
-    LARGE_INTEGER frequency, start, end;
+    LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    DavResponseList list;
-    const XmlResult result = ParseMultistatus(bytes.data(), bytes.size(), &list);
-    QueryPerformanceCounter(&end);
-    if (result != kXmlOk) return fwprintf(stderr, L"error: parse failed (%d)\n", result), 1;
-    printf("responses %zu seconds %.4f\n", list.size(),
-           static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+    printf("responses");
+    for (int run = 0; run < 3; ++run) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        DavResponseList list;
+        const XmlResult result = ParseMultistatus(bytes.data(), bytes.size(), &list);
+        QueryPerformanceCounter(&end);
+        if (result != kXmlOk) return fwprintf(stderr, L"error: parse failed (%d)\n", result), 1;
+        if (run == 0) printf(" %zu seconds", list.size());
+        printf(" %.4f", static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+    }
+    printf("\n");
     return 0;
 }
 
