@@ -15,7 +15,9 @@
 namespace zip {
 namespace {
 
-constexpr uint32_t kDirectoryBuffer = 1024;
+// The directory is read in pieces of up to this size: one read for most archives, few for large ones.
+constexpr uint32_t kDirectoryBufferMin = 1024;
+constexpr uint32_t kDirectoryBufferMax = 256 * 1024;
 constexpr size_t kFoldersPerRecord = 4;
 constexpr size_t kFoldersBeyondRecords = 4096;
 
@@ -187,7 +189,8 @@ Status ReadDirectory(ByteStream& file, int64_t size, uint32_t codePage, EntryTab
     facts->comment = std::move(end.comment);
     facts->directoryStart = start;
 
-    BufferedStream in(&file, kDirectoryBuffer);
+    const uint64_t wanted = end.directorySize < kDirectoryBufferMin ? kDirectoryBufferMin : end.directorySize;
+    BufferedStream in(&file, wanted < kDirectoryBufferMax ? static_cast<uint32_t>(wanted) : kDirectoryBufferMax);
     ZIP_RETURN_IF_FAILED(in.Init());
     in.Seek(start);
     // The count comes from the file: reserve no more than the directory's size can hold.

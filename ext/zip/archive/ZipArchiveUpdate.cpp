@@ -8,6 +8,7 @@
 #include "archive/ScopeExit.h"
 #include "archive/TemporaryName.h"
 #include "crypto/SecureRandom.h"
+#include "streams/BufferSizing.h"
 #include "streams/EntryStream.h"
 #include "vshell/Types.h"
 
@@ -19,7 +20,6 @@ namespace {
 // A random part repeats by chance only: a few tries find a free name unless something else is
 // wrong with the folder.
 constexpr int kTemporaryNameTries = 16;
-constexpr uint32_t kOutputBuffer = 8192;
 constexpr uint32_t kPrefixBuffer = 16384;
 constexpr Status kErrAlreadyExists = 183;
 constexpr Status kErrAccessDenied = 5;
@@ -57,7 +57,8 @@ Status ZipArchive::CreateTemporaryFile() {
             // Nothing may fail between making the file and knowing its name: it would stay behind.
             m_tempFile = DriverStream(file, ReturnToDriver{m_parent});
             m_tempPath.swap(candidate);
-            m_output.reset(new (std::nothrow) BufferedStream(file, kOutputBuffer));
+            // The new archive is written in large pieces (as large as the memory allows a copy).
+            m_output.reset(new (std::nothrow) BufferedStream(file, CopyBufferSize(FreePhysicalMemory())));
             if (!m_output || m_output->Init() != kOk) {
                 DropTemporaryFile();
                 return kErrNoMemory;

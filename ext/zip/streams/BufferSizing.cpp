@@ -1,6 +1,7 @@
 // Sizes follow the free physical memory at the time a stream is opened.
 #include "streams/BufferSizing.h"
 
+#include <atomic>
 #include <new>
 #include <windows.h>
 
@@ -16,9 +17,21 @@ uint32_t CopyBufferSize(uint64_t freePhysical) {
 }
 
 uint64_t FreePhysicalMemory() {
+    // Asked for every entry opened, and the system's answer is slow to come (Wine reads it from
+    // the kernel's text each time): one answer serves for a second. A race between two threads
+    // only asks twice.
+    constexpr DWORD kFreshMs = 1000;
+    static std::atomic<uint64_t> cached{0};
+    static std::atomic<DWORD> askedAt{0};
+    const DWORD now = GetTickCount();
+    const uint64_t known = cached.load(std::memory_order_relaxed);
+    if (known != 0 && now - askedAt.load(std::memory_order_relaxed) < kFreshMs) return known;
     MEMORYSTATUSEX memory = {};
     memory.dwLength = sizeof(memory);
-    return GlobalMemoryStatusEx(&memory) ? memory.ullAvailPhys : 0;
+    const uint64_t free = GlobalMemoryStatusEx(&memory) ? memory.ullAvailPhys : 0;
+    cached.store(free, std::memory_order_relaxed);
+    askedAt.store(now, std::memory_order_relaxed);
+    return free;
 }
 
 std::unique_ptr<uint8_t[]> AllocateStreamBuffer(uint32_t* size) {

@@ -1,7 +1,9 @@
 """Benchmark of the archive library against the peers, on one generated corpus in one run: create
-at level 5 against zip -5, extract against unzip, AES-256 extract against 7z, and a one-entry update
-of a large archive against copying the file. Prints one "ratio" line per comparison (our time over
-the peer's; below 1 is faster). Our side runs under Wine and includes its process start (~0.1 s)."""
+at level 5 against zip -5, extract against unzip, AES-256 extract against 7z (one thread and both),
+adding one file to a 1 GiB archive against zip and cp, listing a 65,535-entry archive against
+zipinfo -1, extracting 10,000 small files against unzip, and adding 2n entries against adding n
+(linear: about 2). Prints one "ratio" line per comparison (our time over the peer's; below 1 is
+faster). Our side runs under Wine and includes its process start (~0.1 s)."""
 import argparse
 import os
 import random
@@ -10,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 WINE = '/usr/lib/wine/wine64'
 PASSWORD = 'bench-Pw-1'
@@ -104,15 +107,42 @@ def main():
         peer = best_time(remove(j('a-peer')), ['7z', 'x', '-bd', '-y', '-mmt=1', '-p' + PASSWORD, '-o' + j('a-peer'),
                                                j('aes.zip')])
         report('AES-256 extract (vs 7z x, 1 thread)', ours, peer, '7z')
+        peer = best_time(remove(j('a-peer')), ['7z', 'x', '-bd', '-y', '-p' + PASSWORD, '-o' + j('a-peer'),
+                                               j('aes.zip')])
+        report('AES-256 extract (vs 7z x, 2 threads)', ours, peer, '7z')
 
-        # A large archive (stored, so that it is large without a long set-up) and one small entry.
+        # Many small files: 10,000 to extract, then 2n against n to add.
+        small = j('small')
+        for i in range(20000):
+            folder = os.path.join(small, 'half%d' % (i // 10000), 'd%02d' % (i % 100))
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, 'f%05d.txt' % i), 'wb') as f:
+                f.write(b'small file %d\n' % i * (1 + i % 7))
+        half = os.path.join(small, 'half0')
+        run(['zip', '-q', '-r', j('small.zip'), '.'], cwd=half)
+        ours = best_time(remove(j('s-ours')), drv + ['extract', windows_path(j('small.zip')), windows_path(j('s-ours'))])
+        peer = best_time(remove(j('s-peer')), ['unzip', '-q', j('small.zip'), '-d', j('s-peer')])
+        report('extract 10,000 small files (vs unzip)', ours, peer, 'unzip')
+        ours_n = best_time(remove(j('n.zip')), drv + ['add', windows_path(j('n.zip')), windows_path(half)])
+        ours_2n = best_time(remove(j('2n.zip')), drv + ['add', windows_path(j('2n.zip')), windows_path(small)])
+        report('add 20,000 entries (vs 10,000: 2 is linear)', ours_2n, ours_n, 'ours')
+
+        # Browsing: every name of a 65,535-entry archive (made by Python, so no 65,535 files on disk).
+        with zipfile.ZipFile(j('many.zip'), 'w', zipfile.ZIP_STORED) as z:
+            for i in range(65535):
+                z.writestr('d%03d/entry%05d.txt' % (i % 500, i), b'')
+        ours = best_time(lambda: None, drv + ['list', windows_path(j('many.zip'))])
+        peer = best_time(lambda: None, ['zipinfo', '-1', j('many.zip')])
+        report('list 65,535 entries (vs zipinfo -1)', ours, peer, 'zipinfo')
+
+        # A 1 GiB archive (stored, so that it is large without a long set-up) and one small file.
         large = j('large')
         os.makedirs(large)
-        for i in range(5):
-            with open(os.path.join(large, 'blob%d.bin' % i), 'wb') as f:
-                f.write(os.urandom(60 << 20))
-        run(drv + ['add', windows_path(j('large.zip')), windows_path(large), '-l', '0'])
-        shutil.copy(j('large.zip'), j('large.orig'))
+        for i in range(16):
+            with open(os.path.join(large, 'blob%02d.bin' % i), 'wb') as f:
+                f.write(os.urandom(64 << 20))
+        run(['zip', '-q', '-r', '-0', j('large.orig'), '.'], cwd=large)
+        shutil.rmtree(large)
         one = j('one')
         os.makedirs(one)
         with open(os.path.join(one, 'one.txt'), 'wb') as f:
@@ -120,13 +150,10 @@ def main():
         restore = lambda: shutil.copy(j('large.orig'), j('large.zip'))
         ours = best_time(restore, drv + ['add', windows_path(j('large.zip')), windows_path(one)])
         megabytes = os.path.getsize(j('large.orig')) >> 20
+        peer = best_time(restore, ['zip', '-q', j('large.zip'), 'one.txt'], cwd=one)
+        report('add 1 file to %d MB (vs zip)' % megabytes, ours, peer, 'zip')
         peer = best_time(remove(j('copy.zip')), ['cp', j('large.orig'), j('copy.zip')])
-        report('update 1 entry of %d MB (vs cp)' % megabytes, ours, peer, 'cp')
-        # The commit flushes the new archive to the disk before it replaces the old one; cp does
-        # not. The same copy made durable puts that part of the cost beside it.
-        peer = best_time(remove(j('copy.zip')), ['dd', 'if=' + j('large.orig'), 'of=' + j('copy.zip'), 'bs=4M',
-                                                  'conv=fsync', 'status=none'])
-        report('update 1 entry of %d MB (vs dd fsync)' % megabytes, ours, peer, 'dd')
+        report('add 1 file to %d MB (vs cp)' % megabytes, ours, peer, 'cp')
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -109,6 +109,8 @@ int Run(int argc, wchar_t** argv) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Listings are long: one write per block, not per line (each write is a system call under Wine).
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
