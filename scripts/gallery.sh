@@ -85,5 +85,43 @@ for language in zh:0804 en:0409; do
         status=1
     fi
 done
+# The windowed host on the sample device, at both sizes and in both languages: the list in its
+# views, sorted, filtered, and on the storage card.
+device="$gallery/device"
+rm -rf "$device"
+/usr/bin/python3 "$here/sample-device.py" "$device" >>"$log" 2>&1
+for screen in 240x320:96 480x640:192; do
+    size=${screen%%:*}
+    set_dpi "${screen##*:}"
+    for language in zh:0804 en:0409; do
+        tag="$size-${language%%:*}"
+        cat >"$gallery/explorer-$tag.txt" <<TOUR
+shot explorer-details-$tag
+view icons
+shot explorer-icons-$tag
+view small
+shot explorer-small-icons-$tag
+view details
+sort size
+filter s
+shot explorer-filtered-$tag
+filter
+go \Storage Card
+shot explorer-storage-card-$tag
+TOUR
+        VSHELL_DEVICE_ROOT="$(to_windows_path "$device")" timeout 120 "$WINE" explorer "/desktop=Explorer$tag,$size" \
+            "$build/bin/vexplorer.exe" --lang "${language##*:}" --script "$(to_windows_path "$gallery/explorer-$tag.txt")" \
+            --shots "$(to_windows_path "$gallery")" >>"$log" 2>&1 || true
+        if [[ -f "$gallery/explorer-storage-card-$tag.png" ]]; then
+            echo "gallery: the windowed host at $tag"
+        else
+            echo "gallery: the windowed host at $tag wrote no pictures (see $log)"
+            status=1
+        fi
+        rm -f "$gallery/explorer-$tag.txt"
+    done
+done
+set_dpi 96
+rm -rf "$device"
 ls "$gallery"/*.png | sed 's/^/gallery: /'
 exit $status

@@ -20,10 +20,12 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     return folder + name;
 }
 
-const wchar_t* Put(wchar_t* buffer, uint32_t size, const std::wstring& text) {
+// Copies what fits and ends it; no padding, no temporary string (views ask for names per keystroke).
+const wchar_t* Put(wchar_t* buffer, uint32_t size, std::wstring_view text) {
     if (!buffer || !size) return nullptr;
-    wcsncpy(buffer, text.c_str(), size - 1);
-    buffer[size - 1] = 0;
+    const size_t length = std::min<size_t>(text.size(), size - 1);
+    wmemcpy(buffer, text.data(), length);
+    buffer[length] = 0;
     return buffer;
 }
 
@@ -534,7 +536,8 @@ const wchar_t* FakeNamespace::GetDisplayName(PIDL item, uint32_t kind, wchar_t* 
         return buffer ? Put(buffer, size, std::to_wstring(ItemSize(item))) : nullptr;
     case kShowExactSize: {
         if (!buffer || IsFolderItem(item)) return nullptr;
-        // The record holds 32 bits; the node knows the rest.
+        // The record holds 32 bits; the node knows the rest (looked up only then: views ask per row).
+        if (AsFake(item)->size != 0xFFFFFFFFu) return Put(buffer, size, std::to_wstring(AsFake(item)->size));
         const Node* node = Find(PathOf(item));
         return Put(buffer, size, std::to_wstring(node ? node->Size() : AsFake(item)->size));
     }

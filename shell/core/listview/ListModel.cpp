@@ -159,10 +159,15 @@ int ListModel::SetFilter(const wchar_t* text) {
     m_filterText = text;
     std::vector<PIDL> shown;
     std::vector<std::pair<int, int>> matches;
+    shown.reserve(m_visible.size());
+    matches.reserve(m_visible.size());
+    wchar_t buffer[MAX_PATH + 1];
     for (PIDL item : m_visible) {
         if (item->attributes & kItemParentEntry) continue;
+        // The name straight from the handler's answer: no copy per item, this runs per keystroke.
+        const wchar_t* name = item->handler->GetDisplayName(item, kShowFileName, buffer, MAX_PATH + 1);
         NameMatch match;
-        if (!MatchName(m_filterText, NameOf(item), &match)) continue;
+        if (!name || !MatchName(m_filterText, name, &match)) continue;
         shown.push_back(item);
         matches.emplace_back(match.start, match.length);
     }

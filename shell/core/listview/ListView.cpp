@@ -382,6 +382,8 @@ bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRE
         const int textLength = known && info.info.item.pszText ? lstrlenW(info.info.item.pszText) : 0;
         record->iImage = info.info.item.iImage;
         record->state = info.info.item.state;
+        if (message == LVM_GETITEMW && (record->mask & LVIF_PARAM))
+            record->lParam = reinterpret_cast<LPARAM>(m_model.Item(record->iItem));
         *result = message == LVM_GETITEMTEXTW ? textLength : known;
         return true;
     }
