@@ -188,22 +188,38 @@ bool ParseStatusLine(const std::string& line, int* code, std::string* reason) {
     return true;
 }
 
+namespace {
+
+bool ReadResponse(const XmlNode* node, DavResponseList* list) {
+    if (!node->Is(kDav, "response")) return true;
+    DavResponse& response = list->emplace_back();
+    if (const XmlNode* href = node->Child(kDav, "href"))
+        response.hrefValid = DecodeHref(Trimmed(href->text), &response.href);
+    for (const XmlNode* part = node->firstChild; part; part = part->next)
+        if (part->Is(kDav, "propstat")) response.propstats.push_back(ReadPropstat(part));
+    return true;
+}
+
+// Each response is walked as soon as it is complete, and its part of the tree is then dropped: an
+// answer of any length needs the memory of one response besides the records.
+bool ResponseDone(const XmlNode* child, void* context) noexcept {
+    try {
+        return ReadResponse(child, static_cast<DavResponseList*>(context));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace
+
 XmlResult ParseMultistatus(const char* bytes, size_t length, DavResponseList* list) noexcept {
     list->clear();
     try {
         XmlTree tree;
+        tree.SetChildDone(&ResponseDone, list, true);
         const XmlResult parsed = tree.Parse(bytes, length);
-        if (parsed != kXmlOk) return parsed;
-        const XmlNode* document = tree.DocumentElement();
-        for (const XmlNode* node = document ? document->firstChild : nullptr; node; node = node->next) {
-            if (!node->Is(kDav, "response")) continue;
-            DavResponse& response = list->emplace_back();
-            if (const XmlNode* href = node->Child(kDav, "href"))
-                response.hrefValid = DecodeHref(Trimmed(href->text), &response.href);
-            for (const XmlNode* part = node->firstChild; part; part = part->next)
-                if (part->Is(kDav, "propstat")) response.propstats.push_back(ReadPropstat(part));
-        }
-        return kXmlOk;
+        if (parsed != kXmlOk) list->clear();
+        return parsed;
     } catch (const std::bad_alloc&) {
         list->clear();
         return kXmlOutOfMemory;

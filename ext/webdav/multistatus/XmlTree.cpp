@@ -31,6 +31,8 @@ struct XmlBuilder {
     std::vector<std::string> pending;
     // The last child so far of each open element, by depth.
     std::vector<XmlNode*> lastChild;
+    // Where the arena stood when the open child of the document element began.
+    XmlTree::Mark childMark{0, nullptr};
 
     void Fail(XmlResult result) {
         if (failure == kXmlOk) failure = result;
@@ -48,6 +50,7 @@ struct XmlBuilder {
                 self->lastChild.resize(depth + 1);
             }
             self->pending[depth].clear();
+            if (depth == 2) self->childMark = self->tree->CurrentMark();
             XmlNode* node = self->tree->Append(self->current, self->lastChild[depth - 1]);
             self->lastChild[depth - 1] = node;
             self->lastChild[depth] = nullptr;
@@ -77,8 +80,26 @@ struct XmlBuilder {
         } catch (const std::bad_alloc&) {
             return self->Fail(kXmlOutOfMemory);
         }
+        XmlNode* done = self->current;
         --self->depth;
         if (self->current->parent) self->current = self->current->parent;
+        if (self->depth == 1 && self->tree->m_childDone) {
+            if (!self->tree->m_childDone(done, self->tree->m_childContext)) return self->Fail(kXmlOutOfMemory);
+            if (self->tree->m_releaseChildren) {
+                // The child was the last one appended: unlink it and give its memory back.
+                XmlNode* document = self->current;
+                if (document->firstChild == done) {
+                    document->firstChild = nullptr;
+                    self->lastChild[1] = nullptr;
+                } else {
+                    XmlNode* before = document->firstChild;
+                    while (before->next != done) before = before->next;
+                    before->next = nullptr;
+                    self->lastChild[1] = before;
+                }
+                self->tree->Release(self->childMark);
+            }
+        }
     }
 
     static void XMLCALL Text(void* data, const XML_Char* text, int length) {
@@ -93,21 +114,39 @@ struct XmlBuilder {
 };
 
 void* XmlTree::Allocate(size_t size, size_t align) {
-    size_t pad = (align - reinterpret_cast<uintptr_t>(m_top) % align) % align;
-    if (!m_top || static_cast<size_t>(m_end - m_top) < size + pad) {
-        // Chunks grow with the document: 64 KiB first, doubling up to 4 MiB.
-        m_nextChunk = m_nextChunk ? (m_nextChunk < (4u << 20) ? m_nextChunk * 2 : m_nextChunk) : (64u << 10);
-        // A piece larger than a chunk gets room to double: a text that keeps growing then moves
-        // a logarithmic number of times, not once per piece.
-        const size_t chunk = size + align > m_nextChunk ? 2 * (size + align) : m_nextChunk;
-        m_chunks.emplace_back(new char[chunk]);
-        m_top = m_chunks.back().get();
-        m_end = m_top + chunk;
+    size_t pad = m_top ? (align - reinterpret_cast<uintptr_t>(m_top) % align) % align : 0;
+    while (!m_top || static_cast<size_t>(m_end - m_top) < size + pad) {
+        // A chunk given back by a released child is used again before a new one is made.
+        const size_t next = m_top ? m_chunk + 1 : 0;
+        if (next < m_chunks.size() && m_chunks[next].size >= size + align) {
+            m_chunk = next;
+        } else {
+            // Chunks grow with the document: 64 KiB first, doubling up to 4 MiB. A piece larger
+            // than a chunk gets room to double, so a growing text moves a logarithmic number of times.
+            m_nextChunk = m_nextChunk ? (m_nextChunk < (4u << 20) ? m_nextChunk * 2 : m_nextChunk) : (64u << 10);
+            const size_t bytes = size + align > m_nextChunk ? 2 * (size + align) : m_nextChunk;
+            m_chunks.insert(m_chunks.begin() + static_cast<ptrdiff_t>(next), Chunk{std::unique_ptr<char[]>(new char[bytes]), bytes});
+            m_chunk = next;
+        }
+        m_top = m_chunks[m_chunk].bytes.get();
+        m_end = m_top + m_chunks[m_chunk].size;
         pad = (align - reinterpret_cast<uintptr_t>(m_top) % align) % align;
     }
     char* at = m_top + pad;
     m_top = at + size;
     return at;
+}
+
+void XmlTree::Release(const Mark& mark) {
+    if (!mark.top) {
+        // Nothing was allocated when the mark was taken: everything goes back.
+        m_top = m_end = nullptr;
+        m_chunk = 0;
+        return;
+    }
+    m_chunk = mark.chunk;
+    m_top = mark.top;
+    m_end = m_chunks[m_chunk].bytes.get() + m_chunks[m_chunk].size;
 }
 
 std::string_view XmlTree::Copy(const char* text, size_t length) {
@@ -121,9 +160,12 @@ std::string_view XmlTree::Intern(const char* text, size_t length) {
     const std::string_view wanted(text, length);
     const auto found = m_names.find(wanted);
     if (found != m_names.end()) return found->second;
-    const std::string_view copy = Copy(text, length);
     // A document with ever new names (none that a server sends) stops being interned.
-    if (m_names.size() < 4096) m_names.emplace(copy, copy);
+    if (m_names.size() >= 4096) return Copy(text, length);
+    m_nameStore.emplace_back(new char[length + 1]);
+    memcpy(m_nameStore.back().get(), text, length);
+    const std::string_view copy(m_nameStore.back().get(), length);
+    m_names.emplace(copy, copy);
     return copy;
 }
 
@@ -140,7 +182,9 @@ XmlNode* XmlTree::Append(XmlNode* parent, XmlNode* last) {
 void XmlTree::Clear() noexcept {
     // Nodes hold views and pointers only: the arena is dropped without destroying them one by one.
     m_chunks.clear();
+    m_chunk = 0;
     m_names.clear();
+    m_nameStore.clear();
     m_top = m_end = nullptr;
     m_nextChunk = 0;
     m_root = XmlNode();

@@ -42,6 +42,17 @@ class XmlTree {
     XmlTree(const XmlTree&) = delete;
     XmlTree& operator=(const XmlTree&) = delete;
 
+    // Called when a child of the document element is complete, with that child. With `release` the
+    // child's subtree is dropped afterwards and its memory used again: a document that is a long
+    // list (a multistatus answer) is then read one entry at a time in little memory. A false answer
+    // stops the parse as out of memory. Must not throw.
+    using ChildDone = bool (*)(const XmlNode* child, void* context) noexcept;
+    void SetChildDone(ChildDone callback, void* context, bool release) {
+        m_childDone = callback;
+        m_childContext = context;
+        m_releaseChildren = release;
+    }
+
     // Parses the whole document; on failure the tree is left empty.
     XmlResult Parse(const char* bytes, size_t length) noexcept;
     // The document element, or null before a successful parse.
@@ -55,15 +66,32 @@ class XmlTree {
     // Arena storage; throws std::bad_alloc like operator new.
     void* Allocate(size_t size, size_t align);
     std::string_view Copy(const char* text, size_t length);
-    // Names and namespaces repeat throughout a document: each distinct one is stored once.
+    // Names and namespaces repeat throughout a document: each distinct one is stored once, apart from
+    // the arena (which a released child gives back).
     std::string_view Intern(const char* text, size_t length);
 
+    struct Mark {
+        size_t chunk;
+        char* top;
+    };
+    Mark CurrentMark() const { return {m_chunk, m_top}; }
+    void Release(const Mark& mark);
+
     XmlNode m_root;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        size_t size;
+    };
+    std::vector<Chunk> m_chunks;
+    size_t m_chunk = 0; // the chunk m_top points into
     char* m_top = nullptr;
     char* m_end = nullptr;
     size_t m_nextChunk = 0;
     std::unordered_map<std::string_view, std::string_view> m_names;
+    std::vector<std::unique_ptr<char[]>> m_nameStore;
+    ChildDone m_childDone = nullptr;
+    void* m_childContext = nullptr;
+    bool m_releaseChildren = false;
 };
 
 } // namespace webdav
