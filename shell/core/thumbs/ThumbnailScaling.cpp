@@ -2,6 +2,7 @@
 #include "ThumbnailScaling.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <string.h>
 
@@ -75,6 +76,38 @@ ThumbPlacement PlaceThumbnail(const RECT& cell, int width, int height) {
     placement.source.x = (width - shownWidth) / 2;
     placement.source.y = (height - shownHeight) / 2;
     return placement;
+}
+
+void ShrinkBgraTo565(const uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride, uint8_t* target,
+                     int width, int height, int targetStride) {
+    if (width <= 0 || height <= 0 || sourceWidth < width || sourceHeight < height) return;
+    // Column spans once; rows are summed into one accumulator row per target row.
+    std::vector<int> columnOf(static_cast<size_t>(sourceWidth));
+    for (int x = 0; x < sourceWidth; ++x)
+        columnOf[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * width / sourceWidth);
+    std::vector<uint32_t> sums(static_cast<size_t>(width) * 4);
+    int sourceRow = 0;
+    for (int y = 0; y < height; ++y) {
+        const int lastRow = static_cast<int>(static_cast<int64_t>(y + 1) * sourceHeight / height);
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (; sourceRow < lastRow; ++sourceRow) {
+            const uint8_t* pixel = source + static_cast<ptrdiff_t>(sourceRow) * sourceStride;
+            for (int x = 0; x < sourceWidth; ++x, pixel += 4) {
+                uint32_t* sum = &sums[static_cast<size_t>(columnOf[static_cast<size_t>(x)]) * 4];
+                sum[0] += pixel[0];
+                sum[1] += pixel[1];
+                sum[2] += pixel[2];
+                ++sum[3];
+            }
+        }
+        auto* out = reinterpret_cast<uint16_t*>(target + static_cast<ptrdiff_t>(y) * targetStride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t* sum = &sums[static_cast<size_t>(x) * 4];
+            const uint32_t count = sum[3] ? sum[3] : 1;
+            const uint32_t blue = sum[0] / count, green = sum[1] / count, red = sum[2] / count;
+            out[x] = static_cast<uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
+        }
+    }
 }
 
 } // namespace shell

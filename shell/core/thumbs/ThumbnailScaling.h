@@ -31,6 +31,12 @@ std::optional<SIZE> PlatformThumbnailSize(int width, int height, int cellWidth, 
 // apart (top-down); `target` rows `targetStride`.
 void ScalePixels16(const uint8_t* source, int sourceStride, const ThumbPlan& plan, uint8_t* target, int targetStride);
 
+// Shrinks 32-bit BGRA pixels (`sourceStride` bytes per row, top-down) to `width` x `height` 5-6-5
+// pixels by averaging the source pixels each target pixel covers: one pass over the source, and no
+// moiré on fine detail. The target is at most the source's size on each axis.
+void ShrinkBgraTo565(const uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride, uint8_t* target,
+                     int width, int height, int targetStride);
+
 // Drawing a bitmap into a cell 1:1: the part of the bitmap shown and where it goes. A bitmap larger
 // than the cell on an axis shows its middle there; a smaller one is centred.
 struct ThumbPlacement {

@@ -144,6 +144,15 @@ bool ThumbnailSource::MakeWithPlatform(const wchar_t* path, bool fit, BitmapSurf
     if (!picture || m_cancel) return false;
     const auto size = PlatformThumbnailSize(width, height, m_cellWidth, m_cellHeight, fit);
     if (!size || !NewSurface(m_memory, size->cx, size->cy, true, out)) return false;
+    // A picture larger than its thumbnail, as a camera's is: averaged straight into the surface.
+    DIBSECTION section{};
+    if (size->cx <= width && size->cy <= height && GetObjectW(picture.Get(), sizeof(section), &section) == sizeof(section) &&
+        section.dsBm.bmBitsPixel == 32 && section.dsBm.bmBits && section.dsBmih.biHeight < 0 && out->pixels) {
+        GdiFlush();
+        ShrinkBgraTo565(static_cast<const uint8_t*>(section.dsBm.bmBits), width, height, section.dsBm.bmWidthBytes,
+                        out->pixels + out->topRowOffset, size->cx, size->cy, out->rowStep);
+        return true;
+    }
     bool drawn = false;
     {
         HDC screen = GetDC(nullptr);

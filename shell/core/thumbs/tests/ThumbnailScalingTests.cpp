@@ -79,5 +79,20 @@ TEST(Thumbnails, PlacementCentresSmallPicturesAndShowsTheMiddleOfLargeOnes) {
     EXPECT_EQ(large.source.y, 0);
 }
 
+TEST(Thumbnails, ShrinkingAveragesWhatEachPixelCovers) {
+    // 4x4: the left half a black and white checkerboard, the right half pure blue; shrunk to 2x2 the
+    // left becomes grey (no black or white survives), the right stays blue. Rows go bottom-up, as
+    // the surfaces keep them.
+    std::vector<uint32_t> source(16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            source[static_cast<size_t>(y * 4 + x)] = x >= 2 ? 0xFF0000FFu : ((x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+    std::vector<uint16_t> target(4, 0xAAAA);
+    ShrinkBgraTo565(reinterpret_cast<const uint8_t*>(source.data()), 4, 4, 16,
+                    reinterpret_cast<uint8_t*>(target.data()) + 2 * 2, 2, 2, -2 * 2);
+    const uint16_t grey = static_cast<uint16_t>((15 << 11) | (31 << 5) | 15); // 127 of 255 on each channel
+    EXPECT_EQ(target, (std::vector<uint16_t>{grey, 0x001F, grey, 0x001F}));
+}
+
 } // namespace
 } // namespace shell
