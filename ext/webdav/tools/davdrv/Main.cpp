@@ -5,7 +5,8 @@
 // Options: --user NAME, --password TEXT (or the environment variable DAVDRV_PASSWORD), --timeout MS,
 // --accept-untrusted (trust a server whose certificate authority is unknown), --codepage N,
 // --lock-minutes 3|10|30, --overwrite-older, --replace (put over an existing file), --verify (print the
-// running CRC-32 of each transfer).
+// running CRC-32 of each transfer), --time (print the seconds of each transfer, from opening the
+// stream to closing it).
 // Commands: ls PATH | stat PATH | get REMOTE LOCAL | put LOCAL REMOTE | mkdir PATH | rm PATH | rmdir PATH |
 //           mv PATH NEWNAME | mvdir PATH NEWNAME | lock PATH | unlock | url PATH
 // davdrv trust-root CERT.der adds a certificate to the current user's trusted roots and exits;
@@ -114,7 +115,8 @@ uint64_t UnixSeconds(const FILETIME& time) {
 
 class Driver {
   public:
-    Driver(DavClient& client, bool replace, bool verify) : m_client(client), m_replace(replace), m_verify(verify) {}
+    Driver(DavClient& client, bool replace, bool verify, bool time)
+        : m_client(client), m_replace(replace), m_verify(verify), m_time(time) {}
 
     uint32_t Run(const std::vector<std::wstring>& args) {
         const std::wstring& verb = args[0];
@@ -170,6 +172,7 @@ class Driver {
     }
 
     uint32_t Get(const std::wstring& remote, const wchar_t* local) {
+        const double start = Now();
         DavStream* stream = nullptr;
         if (const uint32_t error = m_client.OpenReadStream(remote, &stream)) return error;
         const int64_t expected = m_client.ContentLength();
@@ -178,7 +181,7 @@ class Driver {
             m_client.CloseDavStream(stream);
             return GetLastError();
         }
-        std::vector<char> buffer(1 << 20);
+        std::vector<char> buffer(4 << 20);
         uint64_t total = 0;
         uint32_t result = 0;
         for (;;) {
@@ -199,6 +202,7 @@ class Driver {
         if (result == 0 && expected >= 0 && total != static_cast<uint64_t>(expected)) result = kDavReadFault;
         if (result == 0 && m_verify) printf("crc\t%08x\n", stream->Crc());
         m_client.CloseDavStream(stream);
+        if (result == 0 && m_time) printf("seconds\t%.4f\n", Now() - start);
         return result;
     }
 
@@ -213,12 +217,13 @@ class Driver {
         uint32_t result = m_client.QueryItem(remote, &data);
         if (result == kDavExists && m_replace) result = 0;
         DavStream* stream = nullptr;
+        const double start = Now();
         if (result == 0) result = m_client.OpenWriteStream(remote, static_cast<uint64_t>(size.QuadPart), &stream);
         if (result) {
             CloseHandle(file);
             return result;
         }
-        std::vector<char> buffer(1 << 20);
+        std::vector<char> buffer(4 << 20);
         for (;;) {
             DWORD read = 0;
             if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
@@ -241,13 +246,22 @@ class Driver {
         const uint32_t crc = stream->Crc();
         const uint32_t closed = m_client.CloseDavStream(stream);
         if (!result && !closed && m_verify) printf("crc\t%08x\n", crc);
+        if (!result && !closed && m_time) printf("seconds\t%.4f\n", Now() - start);
         return result ? result : closed;
     }
 
     DavClient& m_client;
     bool m_replace;
     bool m_verify;
+    bool m_time;
     bool m_usage = false;
+
+    static double Now() {
+        LARGE_INTEGER frequency, counter;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&counter);
+        return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+    }
 };
 
 int Usage() {
@@ -264,7 +278,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring user, password;
     if (const wchar_t* fromEnvironment = _wgetenv(L"DAVDRV_PASSWORD")) password = fromEnvironment;
     DWORD timeout = 30000;
-    bool acceptUntrusted = false, replace = false;
+    bool acceptUntrusted = false, replace = false, timeTransfers = false;
     uint32_t codePage = kCodePageUtf8;
     DavClientOptions options;
     int at = 1;
@@ -282,6 +296,7 @@ int wmain(int argc, wchar_t** argv) {
         else if (option == L"--overwrite-older") options.overwriteOlder = true;
         else if (option == L"--replace") replace = true;
         else if (option == L"--verify") options.verify = true;
+        else if (option == L"--time") timeTransfers = true;
         else return Usage();
     }
     if (at + 1 >= argc) return Usage();
@@ -296,7 +311,7 @@ int wmain(int argc, wchar_t** argv) {
         fprintf(stderr, "error %u: %s\n", error, ErrorText(error).c_str());
         return 1;
     }
-    Driver driver(client, replace, options.verify);
+    Driver driver(client, replace, options.verify, timeTransfers);
     while (at < argc) {
         std::vector<std::wstring> command;
         for (; at < argc && wcscmp(argv[at], L"+") != 0; ++at) command.push_back(argv[at]);
