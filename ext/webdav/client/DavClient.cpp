@@ -174,8 +174,9 @@ uint32_t DavClient::DavConnect() {
 }
 
 uint32_t DavClient::BuildRequestPath(const std::wstring& path, bool isCollection, std::string* out) const {
-    if (webdav::BuildRequestPath(m_basePath, path, isCollection, m_codePage, out)) return 0;
-    return out->empty() && !path.empty() ? kDavInvalidName : kDavPathTooLong;
+    bool tooLong = false;
+    if (webdav::BuildRequestPath(m_basePath, path, isCollection, m_codePage, out, &tooLong)) return 0;
+    return tooLong ? kDavPathTooLong : kDavInvalidName;
 }
 
 uint32_t DavClient::Propfind(const std::string& requestPath, const char* depth, DavResponseList* responses) {

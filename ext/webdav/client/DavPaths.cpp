@@ -28,8 +28,9 @@ std::wstring JoinRequestPath(const std::wstring& basePath, const std::wstring& p
     return result;
 }
 
-bool EscapePath(const std::wstring& path, uint32_t codePage, std::string* escaped) {
+bool EscapePath(const std::wstring& path, uint32_t codePage, std::string* escaped, bool* tooLong) {
     escaped->clear();
+    if (tooLong) *tooLong = false;
     if (path.empty()) return true;
     const UINT platform = PlatformCodePage(codePage);
     const DWORD flags = platform == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0;
@@ -57,19 +58,20 @@ bool EscapePath(const std::wstring& path, uint32_t codePage, std::string* escape
     }
     if (escaped->size() > kMaxRequestPath) {
         escaped->clear();
+        if (tooLong) *tooLong = true;
         return false;
     }
     return true;
 }
 
 bool BuildRequestPath(const std::wstring& basePath, const std::wstring& path, bool isCollection,
-                      uint32_t codePage, std::string* requestPath) {
+                      uint32_t codePage, std::string* requestPath, bool* tooLong) {
     std::wstring joined = JoinRequestPath(basePath, path, isCollection);
     size_t start = 0;
     while (start < joined.size() && joined[start] == L'/' && start + 1 < joined.size()) ++start;
     // The root itself stays "/"; everything else is relative to it.
-    if (joined == L"/") return EscapePath(joined, codePage, requestPath);
-    return EscapePath(joined.substr(start), codePage, requestPath);
+    if (joined == L"/") return EscapePath(joined, codePage, requestPath, tooLong);
+    return EscapePath(joined.substr(start), codePage, requestPath, tooLong);
 }
 
 int ListingDepth(const std::string& requestPath, bool hasBasePath) {

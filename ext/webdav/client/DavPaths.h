@@ -23,12 +23,12 @@ std::wstring JoinRequestPath(const std::wstring& basePath, const std::wstring& p
 
 // Converts to the code page and escapes every byte outside the unreserved set (letters, digits, '-',
 // '.', '_', '~') and '/' as "%XX", so that no name can change the request line. False when the text
-// cannot be converted or the result would be longer than kMaxRequestPath.
-bool EscapePath(const std::wstring& path, uint32_t codePage, std::string* escaped);
+// cannot be converted or the result would be longer than kMaxRequestPath (then `tooLong` is set).
+bool EscapePath(const std::wstring& path, uint32_t codePage, std::string* escaped, bool* tooLong = nullptr);
 
 // JoinRequestPath and EscapePath in one; the result never begins with '/'.
 bool BuildRequestPath(const std::wstring& basePath, const std::wstring& path, bool isCollection,
-                      uint32_t codePage, std::string* requestPath);
+                      uint32_t codePage, std::string* requestPath, bool* tooLong = nullptr);
 
 // How many leading components of an href belong to the listed folder: the '/'s of its request path,
 // less one without a base path.

@@ -60,10 +60,14 @@ TEST(DavPaths, EscapesEveryByteOutsideTheUnreservedSet) {
 
 TEST(DavPaths, RefusesWhatCannotBeSentRatherThanCuttingIt) {
     std::string got;
-    EXPECT_FALSE(EscapePath(std::wstring(kMaxRequestPath, L'a') + L"b", kCodePageUtf8, &got));
+    bool tooLong = false;
+    EXPECT_FALSE(EscapePath(std::wstring(kMaxRequestPath, L'a') + L"b", kCodePageUtf8, &got, &tooLong));
+    EXPECT_TRUE(tooLong);
+    EXPECT_TRUE(got.empty());
     EXPECT_TRUE(EscapePath(std::wstring(kMaxRequestPath, L'a'), kCodePageUtf8, &got));
     // A lone surrogate has no UTF-8 form.
-    EXPECT_FALSE(EscapePath(L"a\xD800", kCodePageUtf8, &got));
+    EXPECT_FALSE(EscapePath(L"a\xD800", kCodePageUtf8, &got, &tooLong));
+    EXPECT_FALSE(tooLong);
 }
 
 TEST(DavPaths, TakesEntryNamesOutOfListedHrefs) {
