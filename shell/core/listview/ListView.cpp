@@ -32,6 +32,8 @@ constexpr DWORD kThumbnailFit = 0x100;
 constexpr size_t kCacheLimit = 0x4FFFFF;
 constexpr size_t kEvictBytes = 0x140000;
 constexpr DWORD kEvictMinAge = 300;
+// Pictures of other namespaces larger than this keep their extension's image.
+constexpr uint64_t kMaxPictureBytes = 16u << 20;
 
 class Locked {
   public:
@@ -86,9 +88,12 @@ class ListView::Loader final : public common::WorkerThread {
     ListView& m_view;
 };
 
-ListView::ListView() = default;
+ListView::ListView() : m_requestDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-ListView::~ListView() { Release(); }
+ListView::~ListView() {
+    Release();
+    if (m_requestDone) CloseHandle(m_requestDone);
+}
 
 // ---- The interface
 
@@ -517,6 +522,10 @@ bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRE
         OnThumbnailReady(static_cast<int>(wParam), static_cast<LONG>(lParam));
         *result = 0;
         return true;
+    case kMsgReadItemBytes:
+        OnReadItemBytes();
+        *result = 0;
+        return true;
     case WM_SIZE:
         // After the control has laid itself out.
         PostMessageW(m_window, kMsgThumbnailReady, static_cast<WPARAM>(-1), m_version);
@@ -905,6 +914,7 @@ void ListView::LoaderRun(LONG generation) {
         std::wstring path;
         LONG version;
         int index = -1;
+        bool fromNamespace = false;
         {
             Locked lock(m_model.Lock());
             if (generation != m_generation) return;
@@ -933,12 +943,25 @@ void ListView::LoaderRun(LONG generation) {
                 index = candidate;
                 break;
             }
+            // The request buffer holds the longest name an absolute item can have.
             wchar_t buffer[kAbsoluteNameChars];
-            const wchar_t* full = item->handler->GetDisplayName(item, kShowFullPath, buffer, kAbsoluteNameChars);
-            if (full) path = full;
+            fromNamespace = NamespaceOf(item) != kKindFileSystem;
+            const wchar_t* text = item->handler->GetDisplayName(item, fromNamespace ? kShowFileName : kShowFullPath,
+                                                                buffer, kAbsoluteNameChars);
+            if (text) path = text;
         }
         Thumbnail made;
-        bool ok = !path.empty() && m_source->Make(path.c_str(), m_fit, &made.surface);
+        bool ok = false;
+        if (fromNamespace) {
+            std::string bytes;
+            if (!FetchBytes(item, version, generation, &bytes)) {
+                if (generation != m_generation) return;
+            } else {
+                ok = !path.empty() && m_source->MakeFromBytes(path.c_str(), std::move(bytes), m_fit, &made.surface);
+            }
+        } else {
+            ok = !path.empty() && m_source->Make(path.c_str(), m_fit, &made.surface);
+        }
         if (ok) {
             made.picture = PictureOf(made.surface);
             const SIZE size = SurfaceSize(made.surface);
@@ -969,6 +992,66 @@ void ListView::LoaderRun(LONG generation) {
         }
         if (m_window) PostMessageW(m_window, kMsgThumbnailReady, static_cast<WPARAM>(index), version);
     }
+}
+
+// On the loader's thread: asks the window thread for the bytes of `item` and waits for them, giving up
+// when the list moves on (a new generation) so that a destroy never waits for it.
+bool ListView::FetchBytes(PIDL item, LONG version, LONG generation, std::string* bytes) {
+    if (!m_requestDone || !m_window) return false;
+    {
+        Locked lock(m_model.Lock());
+        m_request = ByteRequest{item, version, {}, false};
+        ResetEvent(m_requestDone);
+    }
+    if (!PostMessageW(m_window, kMsgReadItemBytes, 0, 0)) return false;
+    while (WaitForSingleObject(m_requestDone, 50) == WAIT_TIMEOUT) {
+        if (generation != m_generation) {
+            Locked lock(m_model.Lock());
+            m_request = ByteRequest{};
+            return false;
+        }
+    }
+    Locked lock(m_model.Lock());
+    const bool answered = m_request.answered && m_request.item == item;
+    if (answered) bytes->swap(m_request.bytes);
+    m_request = ByteRequest{};
+    return answered;
+}
+
+// On the window thread: reads the item the loader asked for through its namespace.
+void ListView::OnReadItemBytes() {
+    PIDL item = nullptr;
+    {
+        Locked lock(m_model.Lock());
+        // Only the window thread changes the items: with the version unchanged the item is still there.
+        if (m_request.item && m_request.version == m_version) item = m_request.item;
+    }
+    std::string bytes;
+    bool read = false;
+    ShellFolder* folder = nullptr;
+    if (item && item->handler->CreateFolder(m_parent, &folder) == 0 && folder) {
+        CeFindData data{};
+        ShellStream* stream = nullptr;
+        if (folder->OpenRead(item, &data, &stream) == 0 && stream) {
+            const uint64_t size = (static_cast<uint64_t>(data.sizeHigh) << 32) | data.sizeLow;
+            if (size <= kMaxPictureBytes) {
+                bytes.resize(static_cast<size_t>(size));
+                uint32_t got = 0, part;
+                while (got < bytes.size() &&
+                       (part = stream->Read(&bytes[got], static_cast<uint32_t>(bytes.size() - got))) > 0)
+                    got += part;
+                read = got == bytes.size() && got > 0;
+            }
+            folder->CloseStream(&stream, kCloseAbort);
+        }
+        folder->Release();
+    }
+    Locked lock(m_model.Lock());
+    if (m_request.item == item && item) {
+        m_request.answered = read;
+        if (read) m_request.bytes.swap(bytes);
+    }
+    if (m_requestDone) SetEvent(m_requestDone);
 }
 
 void ListView::OnThumbnailReady(int index, LONG version) {

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,7 @@ class StandardMemoryManager;
 
 // Private messages the loader posts to the control's window.
 constexpr UINT kMsgThumbnailReady = WM_APP + 0x301; // wParam visible index, lParam the items' version
+constexpr UINT kMsgReadItemBytes = WM_APP + 0x302;  // the loader wants the bytes of an item of another namespace
 
 class ListView final : public ShellListView, public TouchListHook {
   public:
@@ -98,6 +100,8 @@ class ListView final : public ShellListView, public TouchListHook {
     bool EvictLocked(size_t bytesWanted, int first, int last);
     void OnThumbnailReady(int index, LONG version);
     void FreeGraveyard();
+    bool FetchBytes(PIDL item, LONG version, LONG generation, std::string* bytes);
+    void OnReadItemBytes();
 
     HWND m_window = nullptr;
     HWND m_parent = nullptr;
@@ -127,6 +131,17 @@ class ListView final : public ShellListView, public TouchListHook {
     volatile LONG m_generation = 0;
     volatile LONG m_version = 0;
     int m_loadFirst = 0, m_loadLast = -1;
+
+    // An item of another namespace (an archive, a server) is read on the window thread, where its
+    // namespace lives; the loader waits for the bytes and decodes them. Guarded by the model's lock.
+    struct ByteRequest {
+        PIDL item = nullptr;
+        LONG version = 0;
+        std::string bytes;
+        bool answered = false;
+    };
+    ByteRequest m_request;
+    HANDLE m_requestDone = nullptr;
 };
 
 } // namespace shell

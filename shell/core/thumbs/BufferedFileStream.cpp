@@ -84,7 +84,49 @@ class BufferedFileStream final : public ShellStream {
     uint8_t m_chunk[kChunk];
 };
 
+class MemoryStream final : public ShellStream {
+  public:
+    explicit MemoryStream(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    ULONG Release() override {
+        const LONG left = InterlockedDecrement(&m_references);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+    uint32_t Read(void* buffer, uint32_t bytes) override {
+        const size_t take = std::min<size_t>(bytes, m_bytes.size() - m_position);
+        memcpy(buffer, m_bytes.data() + m_position, take);
+        m_position += take;
+        return static_cast<uint32_t>(take);
+    }
+    uint32_t Write(const void*, uint32_t) override {
+        m_error = ERROR_ACCESS_DENIED;
+        return 0;
+    }
+    int64_t Seek(int64_t position) override {
+        if (position < 0 || static_cast<uint64_t>(position) > m_bytes.size()) {
+            m_error = ERROR_NEGATIVE_SEEK;
+            return -1;
+        }
+        m_error = 0;
+        m_position = static_cast<size_t>(position);
+        return position;
+    }
+    int64_t Tell() override { return static_cast<int64_t>(m_position); }
+    HANDLE GetHandle() override { return INVALID_HANDLE_VALUE; }
+    uint32_t GetLastError() override { return m_error; }
+
+  private:
+    std::string m_bytes;
+    size_t m_position = 0;
+    volatile LONG m_references = 1;
+    uint32_t m_error = 0;
+};
+
 } // namespace
+
+ShellStream* OpenMemoryStream(std::string bytes) { return new (std::nothrow) MemoryStream(std::move(bytes)); }
 
 ShellStream* OpenBufferedFileStream(const wchar_t* devicePath) {
     HANDLE file = platform::DevCreateFile(devicePath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,

@@ -227,7 +227,14 @@ uint32_t ImageFormatRegistry::Decode(const wchar_t* path, BitmapSurface* image, 
         stream = OpenBufferedFileStream(path);
     }
     if (!stream) return kImageCannotOpen;
+    const uint32_t result = DecodeStream(path, stream, image, options);
+    stream->Release();
+    return result;
+}
 
+uint32_t ImageFormatRegistry::DecodeStream(const wchar_t* path, ShellStream* stream, BitmapSurface* image,
+                                           const ImageDecodeOptions& options) {
+    if (!path || !stream || !image) return kImageFailed;
     Module* module = nullptr;
     decltype(ImageLoadInterface::createDecoder) create = nullptr;
     {
@@ -239,10 +246,7 @@ uint32_t ImageFormatRegistry::Decode(const wchar_t* path, BitmapSurface* image, 
             ++module->decoding;
         }
     }
-    if (!create) {
-        stream->Release();
-        return kImageNoDecoder;
-    }
+    if (!create) return kImageNoDecoder;
 
     ImageDecodeOptions call = options;
     call.size = sizeof(call);
@@ -254,7 +258,6 @@ uint32_t ImageFormatRegistry::Decode(const wchar_t* path, BitmapSurface* image, 
         if (result != 0) decoder->DecodeFailed();
         decoder->Release();
     }
-    stream->Release();
 
     ImageLock lock;
     --module->decoding;

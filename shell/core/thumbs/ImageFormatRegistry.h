@@ -59,6 +59,9 @@ class ImageFormatRegistry {
     // kImageCannotOpen, kImageNoDecoder (no module for the extension, or it cannot be loaded), or
     // the module's failure code.
     uint32_t Decode(const wchar_t* path, BitmapSurface* image, const ImageDecodeOptions& options);
+    // The same from `stream` (not released here); `name` chooses the module by its extension.
+    uint32_t DecodeStream(const wchar_t* name, ShellStream* stream, BitmapSurface* image,
+                          const ImageDecodeOptions& options);
 
     // The path of the module a binding would choose, or "" (for tests and the options page).
     static std::wstring ChooseModulePath();

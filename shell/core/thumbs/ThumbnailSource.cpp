@@ -1,5 +1,6 @@
 // Making and drawing thumbnails.
 #include "ThumbnailSource.h"
+#include "BufferedFileStream.h"
 
 #include "ImageFormatRegistry.h"
 #include "ThumbnailScaling.h"
@@ -90,14 +91,34 @@ bool ThumbnailSource::Make(const wchar_t* path, bool fit, BitmapSurface* out) {
     if (m_cancel) return false;
     if (m_module) {
         bool noDecoder = false;
-        if (MakeWithModule(path, fit, out, &noDecoder)) return true;
+        if (MakeWithModule(path, nullptr, fit, out, &noDecoder)) return true;
         // A module that cannot be loaded leaves JPEG files to the platform.
         if (!noDecoder || !IsJpeg(path)) return false;
     }
     return IsJpeg(path) && MakeWithPlatform(path, fit, out);
 }
 
-bool ThumbnailSource::MakeWithModule(const wchar_t* path, bool fit, BitmapSurface* out, bool* noDecoder) {
+bool ThumbnailSource::MakeFromBytes(const wchar_t* name, std::string bytes, bool fit, BitmapSurface* out) {
+    if (!name || !out || bytes.empty() || !m_memory || m_cellWidth <= 0 || m_cellHeight <= 0) return false;
+    memset(out, 0, sizeof(*out));
+    if (m_cancel) return false;
+    if (m_module) {
+        ShellStream* stream = OpenMemoryStream(bytes);
+        if (!stream) return false;
+        bool noDecoder = false;
+        const bool made = MakeWithModule(name, stream, fit, out, &noDecoder);
+        stream->Release();
+        if (made) return true;
+        if (!noDecoder || !IsJpeg(name)) return false;
+    }
+    if (!IsJpeg(name)) return false;
+    int width = 0, height = 0;
+    UniqueBitmap picture(platform::DecodeImageBytes(bytes.data(), bytes.size(), &width, &height));
+    return picture && !m_cancel && FromPicture(picture.Get(), width, height, fit, out);
+}
+
+bool ThumbnailSource::MakeWithModule(const wchar_t* path, ShellStream* stream, bool fit, BitmapSurface* out,
+                                     bool* noDecoder) {
     ImageDecodeOptions options{};
     options.size = sizeof(options);
     options.flags = fit ? kDecodeFit : kDecodeFill;
@@ -109,7 +130,8 @@ bool ThumbnailSource::MakeWithModule(const wchar_t* path, bool fit, BitmapSurfac
     uint32_t result;
     {
         CancelScope scope(&m_cancel);
-        result = ImageFormatRegistry::Instance().Decode(path, &decoded, options);
+        result = stream ? ImageFormatRegistry::Instance().DecodeStream(path, stream, &decoded, options)
+                        : ImageFormatRegistry::Instance().Decode(path, &decoded, options);
     }
     *noDecoder = result == kImageNoDecoder;
     if (result != 0 || m_cancel) {
@@ -141,12 +163,15 @@ bool ThumbnailSource::MakeWithPlatform(const wchar_t* path, bool fit, BitmapSurf
     if (!platform::MapDevicePath(path, &host)) return false;
     int width = 0, height = 0;
     UniqueBitmap picture(platform::DecodeImageFile(host.c_str(), &width, &height));
-    if (!picture || m_cancel) return false;
+    return picture && !m_cancel && FromPicture(picture.Get(), width, height, fit, out);
+}
+
+bool ThumbnailSource::FromPicture(HBITMAP picture, int width, int height, bool fit, BitmapSurface* out) {
     const auto size = PlatformThumbnailSize(width, height, m_cellWidth, m_cellHeight, fit);
     if (!size || !NewSurface(m_memory, size->cx, size->cy, true, out)) return false;
     // A picture larger than its thumbnail, as a camera's is: averaged straight into the surface.
     DIBSECTION section{};
-    if (size->cx <= width && size->cy <= height && GetObjectW(picture.Get(), sizeof(section), &section) == sizeof(section) &&
+    if (size->cx <= width && size->cy <= height && GetObjectW(picture, sizeof(section), &section) == sizeof(section) &&
         section.dsBm.bmBitsPixel == 32 && section.dsBm.bmBits && section.dsBmih.biHeight < 0 && out->pixels) {
         GdiFlush();
         ShrinkBgraTo565(static_cast<const uint8_t*>(section.dsBm.bmBits), width, height, section.dsBm.bmWidthBytes,
@@ -159,7 +184,7 @@ bool ThumbnailSource::MakeWithPlatform(const wchar_t* path, bool fit, BitmapSurf
         UniqueMemoryDc from(CreateCompatibleDC(screen)), to(CreateCompatibleDC(screen));
         if (screen) ReleaseDC(nullptr, screen);
         if (from && to) {
-            SelectedObject source(from.Get(), picture.Get());
+            SelectedObject source(from.Get(), picture);
             SelectedObject target(to.Get(), out->bitmap);
             SetStretchBltMode(to.Get(), HALFTONE);
             SetBrushOrgEx(to.Get(), 0, 0, nullptr);

@@ -31,6 +31,9 @@ class ThumbnailSource {
     // cell stays as it is). False when the file cannot be opened or decoded, or when cancelled.
     // Free `out` with out->owner->FreeBitmap under the image lock.
     bool Make(const wchar_t* path, bool fit, BitmapSurface* out);
+    // The same from the bytes of a file (an item of another namespace: an archive, a server);
+    // `name` says which decoder.
+    bool MakeFromBytes(const wchar_t* name, std::string bytes, bool fit, BitmapSurface* out);
 
     // Stops this view's decode in progress and the ones after it until ResumeDecoding; other views
     // go on. Callable from any thread.
@@ -38,8 +41,10 @@ class ThumbnailSource {
     void ResumeDecoding() { InterlockedExchange(&m_cancel, 0); }
 
   private:
-    bool MakeWithModule(const wchar_t* path, bool fit, BitmapSurface* out, bool* noDecoder);
+    bool MakeWithModule(const wchar_t* path, ShellStream* stream, bool fit, BitmapSurface* out, bool* noDecoder);
     bool MakeWithPlatform(const wchar_t* path, bool fit, BitmapSurface* out);
+    // Scales a decoded picture into a new surface.
+    bool FromPicture(HBITMAP picture, int width, int height, bool fit, BitmapSurface* out);
 
     MemoryManager* m_memory;
     bool m_bound = false;

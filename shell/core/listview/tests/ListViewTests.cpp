@@ -391,6 +391,38 @@ TEST_F(ListViewThumbnailTest, TheLoaderMakesTheVisibleThumbnailsInTheBackground)
     view->Destroy();
 }
 
+bool IsThumbnail(HWND list, int index) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    PIDL pidl = reinterpret_cast<PIDL>(item.lParam);
+    return pidl && (static_cast<uint16_t>(pidl->icon) & 0x3FFF) == 8191;
+}
+
+TEST_F(ListViewThumbnailTest, PicturesOfOtherNamespacesAreReadOnTheWindowThreadAndDecodedInTheBackground) {
+    fake::FakeNamespace other;
+    other.AddFile(L"\\pics\\a.jpg", MadeUpPicture(160, 120, 0x07E0, 0));
+    other.AddFile(L"\\pics\\broken.jpg", "not a picture");
+    PIDL pictures = other.MakeItem(L"\\pics");
+    HWND list = nullptr;
+    ShellListView* view = MakeView(&list);
+    ASSERT_EQ(view->Browse(pictures, kEverything, kShowFileName, nullptr, nullptr), 2);
+    UpdateWindow(list);
+    bool made = false;
+    for (int round = 0; round < 200 && !made; ++round) {
+        Pump(20);
+        made = IsThumbnail(list, 0);
+    }
+    EXPECT_TRUE(made) << "a.jpg got its thumbnail from the bytes its namespace gave";
+    Pump(100);
+    EXPECT_FALSE(IsThumbnail(list, 1)) << "a file that does not decode keeps its extension's image";
+    view->Destroy();
+    fake::FakeNamespace::FreeItem(pictures);
+    EXPECT_EQ(other.LiveStreams(), 0);
+    EXPECT_EQ(other.LiveFolders(), 0);
+}
+
 TEST_F(ListViewThumbnailTest, ViewsDestroyedWhileTheLoaderWorksLeaveNothingBehind) {
     for (int round = 0; round < 12; ++round) {
         HWND list = nullptr;
