@@ -85,11 +85,14 @@ go \Storage Card
 paste
 select Notes.txt
 shot 5-copied-to-the-card
+go \Temp\Inbox
+open demo-archive.zip
+shot 6-inside-an-archive
 TOUR
 VSHELL_DEVICE_ROOT="$root" timeout 120 "$WINE" explorer "/desktop=demo-tour-$$,240x320" "$build/bin/vexplorer.exe" \
     --lang 0409 --script "$(to_windows_path "$build/demo-tour.txt")" --shots "$(to_windows_path "$shots")" \
     >/dev/null 2>&1 || true
-echo "Open a folder, sort by size, filter, copy a file to the storage card: one picture per step in $shots"
+echo "Open a folder, sort by size, filter, copy a file to the storage card, open an archive: one picture per step in $shots"
 ls "$shots" 2>/dev/null | sed 's/^/  /'
 if [[ -n "$user_display" ]]; then
     say "Your display is open: the host runs on a 240x320 device desktop until you close it"

@@ -796,6 +796,15 @@ void ListView::SyncThumbnailMode() {
             m_heap = nullptr;
         }
         m_memory.reset(new (std::nothrow) StandardMemoryManager(m_heap));
+        // Short of memory for a picture: off-screen thumbnails make room, as before a load.
+        if (m_memory)
+            m_memory->SetLowMemoryCallback(
+                [](int, size_t bytes, void* self) {
+                    auto* view = static_cast<ListView*>(self);
+                    Locked lock(view->m_model.Lock());
+                    view->EvictLocked(std::max<size_t>(bytes, kEvictBytes), view->m_loadFirst, view->m_loadLast);
+                },
+                this);
     }
     if (!m_memory) return;
     if (!m_source) m_source.reset(new (std::nothrow) ThumbnailSource(m_memory.get()));
