@@ -113,9 +113,10 @@ class Certificates:
         driver('trust-root', windows_path(self.ca_der))
         self.localhost = self._issue('localhost', 'DNS:localhost')
         self.wrong_name = self._issue('wrong', 'DNS:wrong.example')
+        self.expired = self._issue('expired', 'DNS:localhost', days=-1)  # not after is before not before
         self.untrusted = self._self_signed()
 
-    def _issue(self, name, alt_names):
+    def _issue(self, name, alt_names, days=30):
         key = os.path.join(self.folder, name + '.key')
         request = os.path.join(self.folder, name + '.csr')
         cert = os.path.join(self.folder, name + '.pem')
@@ -125,7 +126,7 @@ class Certificates:
         run(['openssl', 'req', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', request,
              '-subj', '/CN=' + alt_names.split(':', 1)[1]])
         run(['openssl', 'x509', '-req', '-in', request, '-CA', self.ca_pem, '-CAkey', self.ca_key,
-             '-CAcreateserial', '-out', cert, '-days', '30', '-extfile', extensions])
+             '-CAcreateserial', '-out', cert, '-days', str(days), '-extfile', extensions])
         os.chmod(key, 0o644)
         return cert, key
 

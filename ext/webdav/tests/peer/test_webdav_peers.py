@@ -150,10 +150,13 @@ class Refusals(PeerCase):
         driver('--accept-untrusted', server.url(), 'mkdir', 'accepted')
         self.assertEqual(os.listdir(server.files), ['accepted'])
 
-    def test_certificate_for_another_name_is_refused_even_when_untrusted_ones_are_accepted(self):
-        server = self.start(peers.Lighttpd, cert=self.certificates.wrong_name)
-        result = driver('--accept-untrusted', server.url(), 'ls', '/', check=False)
-        self.assertEqual(error_code(result), 12038)
+    def test_wrong_name_or_dates_are_refused_even_when_untrusted_authorities_are_accepted(self):
+        for kind, cert, expected in ((peers.Lighttpd, self.certificates.wrong_name, 12038),
+                                     (peers.Apache, self.certificates.expired, 12037)):
+            server = self.start(kind, cert=cert)
+            for options in ([], ['--accept-untrusted']):
+                result = driver(*options, server.url(), 'ls', '/', check=False)
+                self.assertEqual(error_code(result), expected, (kind.name, options))
 
     def test_wrong_password_is_401_and_no_upload_replaces_a_file(self):
         server = self.start(peers.Apache)
