@@ -14,15 +14,6 @@ namespace shell {
 
 namespace {
 
-class Locked {
-  public:
-    explicit Locked(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
-    ~Locked() { LeaveCriticalSection(&m_lock); }
-
-  private:
-    CRITICAL_SECTION& m_lock;
-};
-
 bool IsFolderItem(PIDL item) {
     return (item->attributes & (FILE_ATTRIBUTE_DIRECTORY | kItemArchive)) != 0 ||
            (item->attributes & kItemParentEntry) != 0;
@@ -43,7 +34,7 @@ ListModel::~ListModel() {
 }
 
 void ListModel::Clear() {
-    Locked lock(m_lock);
+    ListLock lock(m_lock);
     m_visible.clear();
     m_matches.clear();
     m_filterText.clear();
@@ -95,7 +86,7 @@ int ListModel::Browse(PIDL folder, uint32_t flags, int sortKind, const void* fil
         return 0;
     }
     {
-        Locked lock(m_lock);
+        ListLock lock(m_lock);
         FreeItem(m_folder);
         m_folder = copy;
         m_detailsOnly = (copy->kind & kKindDetailsOnly) != 0;
@@ -116,7 +107,7 @@ int ListModel::Browse(PIDL folder, uint32_t flags, int sortKind, const void* fil
 }
 
 void ListModel::SortBy(int kind, bool keepDirection, bool forceAscending) {
-    Locked lock(m_lock);
+    ListLock lock(m_lock);
     kind &= 0xFF;
     if (kind < 1 || kind > 254) return;
     if (forceAscending) {
@@ -153,7 +144,7 @@ std::wstring ListModel::NameOf(PIDL item) const {
 }
 
 int ListModel::SetFilter(const wchar_t* text) {
-    Locked lock(m_lock);
+    ListLock lock(m_lock);
     ShowAll();
     if (!text || !*text) return Count();
     m_filterText = text;
@@ -185,7 +176,7 @@ void ListModel::MatchOf(int index, int* start, int* length) const {
 
 PIDL ListModel::AddCopy(PIDL item) {
     if (!item || item->cb < sizeof(ItemHeader)) return nullptr;
-    Locked lock(m_lock);
+    ListLock lock(m_lock);
     if (!m_array) m_array = VShellCreateDynPidlArray(kDefaultPoolBlock, nullptr);
     if (!m_array) return nullptr;
     auto* copy = static_cast<PIDL>(m_array->AllocItem(item->cb));
@@ -198,7 +189,7 @@ PIDL ListModel::AddCopy(PIDL item) {
 }
 
 bool ListModel::Remove(int index) {
-    Locked lock(m_lock);
+    ListLock lock(m_lock);
     PIDL item = Item(index);
     if (!item) return false;
     m_visible.erase(m_visible.begin() + index);
@@ -214,7 +205,7 @@ bool ListModel::Remove(int index) {
 }
 
 bool ListModel::Rename(int index, const wchar_t* name) {
-    Locked lock(m_lock);
+    ListLock lock(m_lock);
     PIDL item = Item(index);
     if (!item || !name || !*name) return false;
     PidlVector* vector = VectorOf(m_array);

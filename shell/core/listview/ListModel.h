@@ -25,6 +25,18 @@ constexpr uint32_t kBrowseNoRepaint = 0x04000000;
 constexpr uint32_t kBrowseKeepDirection = 0x02000000;
 constexpr uint32_t kBrowseOwnFlags = kBrowseKeepItems | kBrowseNoSort | kBrowseNoRepaint | kBrowseKeepDirection;
 
+// Holds a list's lock (ListModel::Lock) for a scope; the owning thread may take it again.
+class ListLock {
+  public:
+    explicit ListLock(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
+    ~ListLock() { LeaveCriticalSection(&m_lock); }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+  private:
+    CRITICAL_SECTION& m_lock;
+};
+
 // The totals record of message 4305.
 struct ListTotals {
     uint32_t folders = 0;

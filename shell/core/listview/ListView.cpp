@@ -35,17 +35,6 @@ constexpr DWORD kEvictMinAge = 300;
 // Pictures of other namespaces larger than this keep their extension's image.
 constexpr uint64_t kMaxPictureBytes = 16u << 20;
 
-class Locked {
-  public:
-    explicit Locked(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
-    ~Locked() { LeaveCriticalSection(&m_lock); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-  private:
-    CRITICAL_SECTION& m_lock;
-};
-
 uint16_t IconOf(PIDL item) { return static_cast<uint16_t>(item->icon); }
 void SetIcon(PIDL item, uint16_t value) { item->icon = static_cast<int16_t>(value); }
 
@@ -169,12 +158,12 @@ int ListView::Browse(PIDL folder, uint32_t flags, int sortKind, const void* filt
     if (!(flags & kListBrowseKeepItems)) {
         InterlockedIncrement(&m_generation);
         if (m_source) m_source->Cancel();
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         DropThumbnails();
     }
     int count;
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         InterlockedIncrement(&m_version);
         count = m_model.Browse(folder, flags, sortKind, filter, userData, m_parent);
     }
@@ -201,7 +190,7 @@ BOOL ListView::OnNotify(HWND, NMHDR* header, LRESULT* result) {
     if (column < 0 || column > 4 || m_columnKinds[column] <= 0) return FALSE;
     PIDL selected = SelectedItem();
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         InterlockedIncrement(&m_version);
         m_model.SortBy(m_columnKinds[column], false);
     }
@@ -222,7 +211,7 @@ void ListView::Release() {
     if (m_source) m_source->Cancel();
     m_loader.reset(); // joins the thread
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         InterlockedIncrement(&m_version);
         DropThumbnails();
         m_model.Clear();
@@ -398,7 +387,7 @@ bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRE
     case LVM_DELETEALLITEMS: {
         InterlockedIncrement(&m_generation);
         {
-            Locked lock(m_model.Lock());
+            ListLock lock(m_model.Lock());
             InterlockedIncrement(&m_version);
             DropThumbnails();
             m_model.Clear();
@@ -428,7 +417,7 @@ bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRE
         PIDL selected = SelectedItem();
         bool done;
         {
-            Locked lock(m_model.Lock());
+            ListLock lock(m_model.Lock());
             InterlockedIncrement(&m_version);
             done = m_model.SetSort(static_cast<uint32_t>(wParam), lParam != 0);
         }
@@ -442,7 +431,7 @@ bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRE
     case kListAddCopy: {
         PIDL copy;
         {
-            Locked lock(m_model.Lock());
+            ListLock lock(m_model.Lock());
             InterlockedIncrement(&m_version);
             copy = m_model.AddCopy(reinterpret_cast<PIDL>(lParam));
         }
@@ -464,7 +453,7 @@ bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRE
             if (m_overrides) TheAllocator()->Free(m_overrides);
             m_overrides = table;
         }
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         for (int i = 0; i < m_model.Count(); ++i) m_model.Item(i)->viewState &= ~(kOverrideCached | kOverrideImage);
         InvalidateRect(m_window, nullptr, FALSE);
         *result = 1;
@@ -481,14 +470,9 @@ bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRE
             }
         bool done = false;
         if (index >= 0 && name) {
-            Locked lock(m_model.Lock());
+            ListLock lock(m_model.Lock());
             InterlockedIncrement(&m_version);
-            const auto thumbnail = m_thumbnailOf.find(item);
-            if (thumbnail != m_thumbnailOf.end()) {
-                m_graveyard.push_back(m_thumbnails[thumbnail->second]);
-                m_thumbnails[thumbnail->second] = Thumbnail{};
-                m_thumbnailOf.erase(thumbnail);
-            }
+            ForgetThumbnailLocked(item);
             done = m_model.Rename(index, name);
             if (done) {
                 PIDL renamed = m_model.Item(index);
@@ -542,7 +526,7 @@ LRESULT ListView::OnDeleteItem(int index, const wchar_t* path) {
     if (path && NamespaceOf(item) == kKindFileSystem && platform::DevGetAttributesEx(path, &data) &&
         !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         // The file is still there: it changed, so show what it is now.
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         FileItem* file = AsFileItem(item);
         file->header.attributes = (file->header.attributes & kItemFlagsMask) | (data.dwFileAttributes & ~kItemFlagsMask);
         file->size = data.nFileSizeHigh ? 0xFFFFFFFFu : data.nFileSizeLow;
@@ -551,14 +535,9 @@ LRESULT ListView::OnDeleteItem(int index, const wchar_t* path) {
         return TRUE;
     }
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         InterlockedIncrement(&m_version);
-        const auto thumbnail = m_thumbnailOf.find(item);
-        if (thumbnail != m_thumbnailOf.end()) {
-            m_graveyard.push_back(m_thumbnails[thumbnail->second]);
-            m_thumbnails[thumbnail->second] = Thumbnail{};
-            m_thumbnailOf.erase(thumbnail);
-        }
+        ForgetThumbnailLocked(item);
         if (!m_model.Remove(index)) return FALSE;
     }
     FreeGraveyard();
@@ -617,7 +596,7 @@ bool ListView::HookNotify(NMHDR& header, LRESULT* result) {
         InterlockedIncrement(&m_generation);
         int count;
         {
-            Locked lock(m_model.Lock());
+            ListLock lock(m_model.Lock());
             InterlockedIncrement(&m_version);
             count = m_model.SetFilter(change.text);
         }
@@ -753,11 +732,11 @@ int ListView::ImageOf(PIDL item, HBITMAP* thumbnail) {
             icon |= kProvisional; // the loader brings the picture
             if (m_loadLast < m_loadFirst) RequestLoad();
         }
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         SetIcon(item, icon);
     }
     if ((icon & 0x3FFF) == kThumbnailMarker) {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         const auto slot = m_thumbnailOf.find(item);
         if (slot != m_thumbnailOf.end()) *thumbnail = m_thumbnails[slot->second].picture;
         return m_images.ListIndexOf(m_images.GenericFile());
@@ -775,7 +754,7 @@ void ListView::SyncThumbnailMode() {
     if (m_source) m_source->Cancel();
     m_loader.reset();
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         DropThumbnails();
         // Every picture and provisional image is worked out again for the new mode.
         for (int i = 0; i < m_model.Count(); ++i) {
@@ -801,7 +780,7 @@ void ListView::SyncThumbnailMode() {
             m_memory->SetLowMemoryCallback(
                 [](int, size_t bytes, void* self) {
                     auto* view = static_cast<ListView*>(self);
-                    Locked lock(view->m_model.Lock());
+                    ListLock lock(view->m_model.Lock());
                     view->EvictLocked(std::max<size_t>(bytes, kEvictBytes), view->m_loadFirst, view->m_loadLast);
                 },
                 this);
@@ -848,22 +827,32 @@ void ListView::DropThumbnails() {
     m_thumbnailBytes = 0;
 }
 
+void ListView::ForgetThumbnailLocked(PIDL item) {
+    const auto slot = m_thumbnailOf.find(item);
+    if (slot == m_thumbnailOf.end()) return;
+    Thumbnail& thumbnail = m_thumbnails[slot->second];
+    m_thumbnailBytes -= thumbnail.bytes;
+    m_graveyard.push_back(thumbnail);
+    thumbnail = Thumbnail{};
+    m_thumbnailOf.erase(slot);
+}
+
 void ListView::FreeGraveyard() {
     std::vector<Thumbnail> dead;
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         dead.swap(m_graveyard);
     }
     for (Thumbnail& thumbnail : dead) FreeThumbnail(thumbnail);
 }
 
 size_t ListView::ThumbnailBytes() {
-    Locked lock(m_model.Lock());
+    ListLock lock(m_model.Lock());
     return m_thumbnailBytes;
 }
 
 int ListView::ThumbnailCount() {
-    Locked lock(m_model.Lock());
+    ListLock lock(m_model.Lock());
     return static_cast<int>(m_thumbnailOf.size());
 }
 
@@ -875,7 +864,7 @@ void ListView::RequestLoad() {
     const int page = static_cast<int>(SendMessageW(m_window, LVM_GETCOUNTPERPAGE, 0, 0));
     const LONG generation = InterlockedIncrement(&m_generation);
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         m_loadFirst = std::max(0, top);
         m_loadLast = std::min(m_model.Count() - 1, m_loadFirst + std::max(page, 1));
     }
@@ -925,7 +914,7 @@ void ListView::LoaderRun(LONG generation) {
         int index = -1;
         bool fromNamespace = false;
         {
-            Locked lock(m_model.Lock());
+            ListLock lock(m_model.Lock());
             if (generation != m_generation) return;
             version = m_version;
             const int count = m_model.Count();
@@ -980,7 +969,7 @@ void ListView::LoaderRun(LONG generation) {
             ok = made.picture != nullptr;
         }
         {
-            Locked lock(m_model.Lock());
+            ListLock lock(m_model.Lock());
             // The item must still be where it was: any change of the items bumps the version.
             const bool current = version == m_version && m_model.Item(index) == item;
             if (!current) {
@@ -1008,19 +997,19 @@ void ListView::LoaderRun(LONG generation) {
 bool ListView::FetchBytes(PIDL item, LONG version, LONG generation, std::string* bytes) {
     if (!m_requestDone || !m_window) return false;
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         m_request = ByteRequest{item, version, {}, false};
         ResetEvent(m_requestDone);
     }
     if (!PostMessageW(m_window, kMsgReadItemBytes, 0, 0)) return false;
     while (WaitForSingleObject(m_requestDone, 50) == WAIT_TIMEOUT) {
         if (generation != m_generation) {
-            Locked lock(m_model.Lock());
+            ListLock lock(m_model.Lock());
             m_request = ByteRequest{};
             return false;
         }
     }
-    Locked lock(m_model.Lock());
+    ListLock lock(m_model.Lock());
     const bool answered = m_request.answered && m_request.item == item;
     if (answered) bytes->swap(m_request.bytes);
     m_request = ByteRequest{};
@@ -1031,7 +1020,7 @@ bool ListView::FetchBytes(PIDL item, LONG version, LONG generation, std::string*
 void ListView::OnReadItemBytes() {
     PIDL item = nullptr;
     {
-        Locked lock(m_model.Lock());
+        ListLock lock(m_model.Lock());
         // Only the window thread changes the items: with the version unchanged the item is still there.
         if (m_request.item && m_request.version == m_version) item = m_request.item;
     }
@@ -1055,7 +1044,7 @@ void ListView::OnReadItemBytes() {
         }
         folder->Release();
     }
-    Locked lock(m_model.Lock());
+    ListLock lock(m_model.Lock());
     if (m_request.item == item && item) {
         m_request.answered = read;
         if (read) m_request.bytes.swap(bytes);

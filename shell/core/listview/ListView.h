@@ -100,6 +100,8 @@ class ListView final : public ShellListView, public TouchListHook {
     bool EvictLocked(size_t bytesWanted, int first, int last);
     void OnThumbnailReady(int index, LONG version);
     void FreeGraveyard();
+    // Under the lock: the item's thumbnail leaves the cache (freed later on the window thread).
+    void ForgetThumbnailLocked(PIDL item);
     bool FetchBytes(PIDL item, LONG version, LONG generation, std::string* bytes);
     void OnReadItemBytes();
 
