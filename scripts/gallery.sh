@@ -97,6 +97,8 @@ for screen in 240x320:96 480x640:192; do
         tag="$size-${language%%:*}"
         cat >"$gallery/explorer-$tag.txt" <<TOUR
 shot explorer-details-$tag
+select Notes.txt
+menu explorer-menu-$tag
 view icons
 shot explorer-icons-$tag
 view small

@@ -14,7 +14,7 @@
 //
 //   open NAME | up | go PATH | select NAME | copy | cut | paste | delete | rename NEWNAME |
 //   mkdir NAME | sort name|size|date|type | view details|icons|small|thumbnails | filter TEXT |
-//   shot NAME | tree | wait MS
+//   shot NAME | menu NAME (a picture of the open soft-key menu) | tree | wait MS
 #include "Resources.h"
 
 #include "device/Device.h"
@@ -39,6 +39,7 @@ namespace {
 constexpr UINT kListId = 100;
 constexpr UINT kMsgRefresh = WM_APP + 1;
 constexpr UINT kMsgRunScript = WM_APP + 2;
+constexpr UINT_PTR kMenuShotTimer = 1;
 constexpr uint32_t kEnumEverything = kEnumFolders | kEnumFiles | kEnumNoFilter;
 
 // The touch list's messages and notifications the host uses.
@@ -115,6 +116,7 @@ class Explorer {
     void Shot(const std::wstring& name);
     void WriteTree();
     int Select(const std::wstring& name);
+    void PrepareMenu(HMENU menu);
 
     bool m_english;
     std::vector<std::wstring> m_script;
@@ -126,7 +128,7 @@ class Explorer {
     std::vector<PIDL> m_clipboard;
     bool m_cut = false;
     bool m_refreshPosted = false;
-    std::wstring m_renameTo; // a script's answer to the rename dialog
+    std::wstring m_menuShot; // a script's picture of the open soft-key menu
     ConfirmSettings m_settings{1, 1, 1, 1, 0};
     int m_exitCode = 0;
 };
@@ -354,6 +356,23 @@ void Explorer::Command(UINT id, const std::wstring& argument) {
     }
 }
 
+// What the menus offer now: commands that need a selection or a clipboard, and marks on the view
+// mode and the sort order in use.
+void Explorer::PrepareMenu(HMENU menu) {
+    const bool chosen = !Chosen().empty();
+    for (UINT id : {IDC_OPEN, IDC_COPY, IDC_CUT, IDC_DELETE, IDC_RENAME})
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (chosen ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, IDC_PASTE, MF_BYCOMMAND | (m_clipboard.empty() ? MF_GRAYED : MF_ENABLED));
+    const DWORD mode = static_cast<DWORD>(GetWindowLongW(m_list, GWL_STYLE)) & kViewModeMask;
+    const UINT view = mode == 0x1000 ? IDC_VIEW_THUMBNAILS : mode == 0x2 ? IDC_VIEW_SMALL : mode == 0x0 ? IDC_VIEW_ICONS
+                                                                                                      : IDC_VIEW_DETAILS;
+    CheckMenuRadioItem(menu, IDC_VIEW_DETAILS, IDC_VIEW_THUMBNAILS, view, MF_BYCOMMAND);
+    const int kind = static_cast<int>(SendMessageW(m_list, kListGetSort, 0, 0));
+    const UINT sort = kind == kShowSize ? IDC_SORT_SIZE : kind == kShowDateTime ? IDC_SORT_DATE
+                      : kind == kShowExtension ? IDC_SORT_TYPE : IDC_SORT_NAME;
+    CheckMenuRadioItem(menu, IDC_SORT_NAME, IDC_SORT_TYPE, sort, MF_BYCOMMAND);
+}
+
 void Explorer::ContextMenu(POINT screen) {
     HMENU bar = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_english ? IDM_BAR_EN : IDM_BAR_ZH));
     if (!bar) return;
@@ -471,6 +490,11 @@ void Explorer::RunScript() {
             SendMessageW(m_list, kMsgSetFilter, reinterpret_cast<WPARAM>(argument.c_str()), 0);
         } else if (word == L"shot") {
             Shot(argument);
+        } else if (word == L"menu") {
+            // The menu is modal: a timer takes the picture from inside it and closes it.
+            m_menuShot = argument;
+            SetTimer(m_frame, kMenuShotTimer, 300, nullptr);
+            platform::PressSoftKey(m_bar, 1);
         } else if (word == L"tree") {
             WriteTree();
         } else if (word == L"wait") {
@@ -522,6 +546,16 @@ LRESULT Explorer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_COMMAND:
         Command(LOWORD(wParam));
+        return 0;
+    case WM_INITMENUPOPUP:
+        PrepareMenu(reinterpret_cast<HMENU>(wParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == kMenuShotTimer) {
+            KillTimer(m_frame, kMenuShotTimer);
+            Shot(m_menuShot);
+            EndMenu();
+        }
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_BACK) Up();
