@@ -42,6 +42,7 @@ Status EntryStream::Create(Direction direction, bool deflated, int level,
     made->m_buffer = AllocateStreamBuffer(&made->m_bufferSize);
     if (!made->m_buffer) return kErrNoMemory;
     if (deflated) ZIP_RETURN_IF_FAILED(made->InitZlib(level));
+    if (deflated && direction == Direction::Write) made->m_blocks = BlockDeflater::MaybeCreate(level);
     *stream = std::move(made);
     return kOk;
 }
@@ -77,6 +78,7 @@ Status EntryStream::Reset(int level) {
             if (inflateReset(m_zlib.get()) != Z_OK) return ZIP_E_STRUCTURE;
         } else {
             if (deflateReset(m_zlib.get()) != Z_OK) return ZIP_E_STRUCTURE;
+            if (m_blocks && m_blocks->Reset(level) != kOk) m_blocks.reset();
             if (level != m_level) {
                 if (deflateParams(m_zlib.get(), level, Z_DEFAULT_STRATEGY) != Z_OK) return ZIP_E_STRUCTURE;
                 m_level = level;

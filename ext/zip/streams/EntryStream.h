@@ -10,6 +10,7 @@
 
 #include "archive/ByteStream.h"
 #include "archive/FileDriver.h"
+#include "streams/BlockDeflater.h"
 #include "streams/EntryCipher.h"
 
 #include <memory>
@@ -97,6 +98,8 @@ class EntryStream final : public ByteStream {
 
     Direction m_direction;
     std::unique_ptr<z_stream_s, ZlibFree> m_zlib;
+    // Writing with two processors where that pays; m_zlib does the work otherwise.
+    std::unique_ptr<BlockDeflater> m_blocks;
     std::unique_ptr<uint8_t[]> m_buffer;
     uint32_t m_bufferSize = 0;
     int m_level = 0;

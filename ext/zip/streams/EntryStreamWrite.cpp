@@ -2,6 +2,7 @@
 // copied through the stream's buffer first, deflated data is enciphered in the deflate output.
 #include "streams/EntryStream.h"
 #include "crypto/Crc32.h"
+#include "streams/BlockDeflater.h"
 
 #include <string.h>
 #include <zlib.h>
@@ -82,7 +83,12 @@ uint32_t EntryStream::Write(const void* buffer, uint32_t count, Status* error) {
     if (status == kOk && count > 0) {
         const auto* data = static_cast<const uint8_t*>(buffer);
         m_crc = Crc32Update(m_crc, data, count);
-        status = m_zlib ? WriteDeflated(data, count, Z_NO_FLUSH) : WriteStored(data, count);
+        if (m_blocks)
+            status = m_blocks->Write(data, count, [this](uint8_t* packed, uint32_t size) {
+                return EmitPacked(packed, size);
+            });
+        else
+            status = m_zlib ? WriteDeflated(data, count, Z_NO_FLUSH) : WriteStored(data, count);
         if (status == kOk) m_count += count;
     }
     if (status != kOk) {
@@ -96,7 +102,11 @@ uint32_t EntryStream::Write(const void* buffer, uint32_t count, Status* error) {
 Status EntryStream::EndWrite(WrittenData* written) {
     if (m_detached) return kErrReadFault;
     if (m_error != kOk) return m_error;
-    if (m_zlib) {
+    if (m_blocks) {
+        const Status status =
+            m_blocks->Finish([this](uint8_t* packed, uint32_t size) { return EmitPacked(packed, size); });
+        if (status != kOk) return m_error = status;
+    } else if (m_zlib) {
         const Status status = WriteDeflated(nullptr, 0, Z_FINISH);
         if (status != kOk) return m_error = status;
     }

@@ -5,6 +5,7 @@
 #include "archive/ZipRecords.h"
 #include "crypto/TraditionalCipher.h"
 #include "crypto/WinZipAes.h"
+#include "streams/BlockDeflater.h"
 #include "streams/BufferSizing.h"
 #include "support/ArchiveHelpers.h"
 #include "support/CipherEntries.h"
@@ -457,14 +458,48 @@ TEST_F(EntryStreams, KeepsTheDeflaterAfterAnEntryWasRead) {
     ASSERT_EQ(ReadEntry(*m_archive, L"r.txt", &data), kOk);
     const std::wstring names[] = {L"a", L"b", L"c"};
     const std::string content = Sample(4000);
+    // The first entry makes the writing stream (its buffer, and the block deflater's where two
+    // processors work); the others make nothing.
     CountAllocations(kSmallStreamBuffer);
-    for (const std::wstring& name : names)
+    ASSERT_EQ(AddEntry(*m_archive, names[0], content), kOk);
+    const int64_t made = CountedAllocations();
+    CountAllocations(kSmallStreamBuffer);
+    for (const std::wstring& name : {names[1], names[2]})
         ASSERT_EQ(AddEntry(*m_archive, name, content), kOk);
-    const int64_t buffers = CountedAllocations();
+    const int64_t again = CountedAllocations();
     CountAllocations(0);
-    EXPECT_EQ(buffers, 1);
+    EXPECT_GE(made, 1);
+    EXPECT_EQ(again, 0);
     ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
     EXPECT_EQ(ReadEntry(*m_archive, L"c", &data), kOk);
+}
+
+TEST_F(EntryStreams, DeflatesInBlocksThatReadBackAsOneStream) {
+    // Sizes about the block deflater's block and pair boundaries, compressible and not.
+    constexpr uint32_t kBlock = BlockDeflater::kBlock;
+    const size_t sizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 2 * kBlock + 1, 5 * kBlock + 7};
+    ASSERT_EQ(Load(BuildZip({})), kOk);
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    std::string noise(5 * kBlock + 7, '\0');
+    uint32_t seed = 7;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    const std::string text = Sample(5 * kBlock + 7);
+    const std::string* const sources[] = {&text, &noise};
+    for (size_t size : sizes)
+        for (const std::string* source : sources) {
+            const std::wstring name = std::to_wstring(size) + (source == &text ? L".txt" : L".bin");
+            ASSERT_EQ(AddEntry(*m_archive, name, source->substr(0, size)), kOk) << size;
+        }
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    ASSERT_EQ(Remount(), kOk);
+    for (size_t size : sizes)
+        for (const std::string* source : sources) {
+            const std::wstring name = std::to_wstring(size) + (source == &text ? L".txt" : L".bin");
+            std::string data;
+            ASSERT_EQ(ReadEntry(*m_archive, name, &data), kOk) << size;
+            EXPECT_TRUE(data == source->substr(0, size)) << size;
+        }
 }
 
 TEST_F(EntryStreams, MakesEveryCipherHeaderAfresh) {
