@@ -181,15 +181,25 @@ class ArchiveTest(unittest.TestCase):
                     self.assertLessEqual(abs(got[path][1] - want[path][1]), 2, path)
 
     def held(self, path, *how):
-        """Another program holding `path` open (without sharing, or sharing reads with "read")."""
-        holder = subprocess.Popen([WINE, ZIPDRV, "hold", windows_path(path), *how], stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE)
-        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        """Another program holding `path` open (without sharing, or sharing reads with "read"). Its
+        output goes to a file: a Wine service started beside it may inherit the handle and keep a
+        pipe open for as long as the session lasts."""
+        said = os.path.join(self.root, "held-%d.txt" % len(os.listdir(self.root)))
+        with open(said, "wb") as out:
+            holder = subprocess.Popen([WINE, ZIPDRV, "hold", windows_path(path), *how], stdin=subprocess.PIPE,
+                                      stdout=out)
+        for _ in range(600):
+            with open(said, "rb") as f:
+                if f.read().strip() == b"held":
+                    break
+            self.assertIsNone(holder.poll(), "zipdrv hold ended")
+            time.sleep(0.1)
+        else:
+            self.fail("zipdrv hold never held %s" % path)
 
         def release():
             holder.stdin.close()
             holder.wait(timeout=60)
-            holder.stdout.close()
         return release
 
     def move_in(self, names):
