@@ -54,6 +54,8 @@ bool ArchiveRegistry::Dettach(const std::wstring& path) {
     ArchiveFile* archive = Find(path);
     if (!archive || !archive->IsOpen()) return true;
     if (archive->UseCount() > 0) return false;
+    // Closing would discard an update that is still open.
+    if (auto* zipFile = dynamic_cast<ZipArchiveFile*>(archive); zipFile && zipFile->Updating()) return false;
     return archive->Close() == zip::kOk;
 }
 

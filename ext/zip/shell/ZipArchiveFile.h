@@ -39,6 +39,8 @@ class ZipArchiveFile final : public ArchiveFile {
     void Reserved20() override {}
 
     void SetCodePage(uint32_t codePage) { m_codePage = codePage; }
+    // An update is open (begun and neither committed nor discarded).
+    bool Updating() const { return m_open && m_archive->InUpdate(); }
     // The size and time the file had when it was read: a change by another program is noticed.
     bool ChangedOnDisk();
 

@@ -78,6 +78,19 @@ TEST_F(Archives, AreClosedAMinuteAfterTheirLastUse) {
     EXPECT_TRUE(OthersCanHaveIt());
 }
 
+TEST_F(Archives, AnOpenUpdateKeepsTheFileFromBeingDetached) {
+    ArchiveFile* archive = TheRegistry().Open(kArchive);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->Acquire(), zip::kOk);
+    ASSERT_EQ(archive->BeginUpdate(), zip::kOk);
+    archive->Release(); // no use left, but the update is still open
+    EXPECT_FALSE(TheRegistry().Dettach(kArchive));
+    EXPECT_TRUE(archive->IsOpen());
+    EXPECT_EQ(archive->Commit(false, nullptr), zip::kOk);
+    EXPECT_TRUE(TheRegistry().Dettach(kArchive));
+    EXPECT_TRUE(OthersCanHaveIt());
+}
+
 TEST_F(Archives, AFileThatSaysRarButReadsAsZipIsReadOnly) {
     m_device.WriteFile(L"\\r.zip", "Rar!" + ziptest::BuildZip({ziptest::StoredEntry("x.txt", "data")}));
     ArchiveFile* archive = TheRegistry().Open(L"\\r.zip");
