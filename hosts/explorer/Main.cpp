@@ -128,6 +128,7 @@ class Explorer {
     std::vector<PIDL> m_clipboard;
     bool m_cut = false;
     bool m_refreshPosted = false;
+    bool m_busy = false; // an operation runs: listing again waits for its end
     std::wstring m_menuShot; // a script's picture of the open soft-key menu
     ConfirmSettings m_settings{1, 1, 1, 1, 0};
     int m_exitCode = 0;
@@ -219,9 +220,17 @@ bool Explorer::Navigate(PIDL folder, bool remember) {
 void Explorer::Refresh() {
     m_refreshPosted = false;
     if (!m_folder) return;
+    // The item under the focus stays under it when it is still there.
+    std::wstring focused;
+    const int index = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (PIDL item = m_view->GetItem(index)) {
+        wchar_t name[MAX_PATH];
+        if (const wchar_t* text = item->handler->GetDisplayName(item, kShowFileName, name, MAX_PATH)) focused = text;
+    }
     const int top = static_cast<int>(SendMessageW(m_list, LVM_GETTOPINDEX, 0, 0));
     m_view->Browse(m_folder, kEnumEverything | kListBrowseNoRepaint, -1, nullptr, nullptr);
     SendMessageW(m_list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(top), FALSE);
+    if (!focused.empty()) Select(focused);
     InvalidateRect(m_list, nullptr, FALSE);
 }
 
@@ -235,8 +244,20 @@ std::vector<PIDL> Explorer::Chosen() {
     return items;
 }
 
+// Runs one engine operation on copies of `items`: the view lists again on the change notices the
+// engine sends while it works, which frees the view's own items.
 uint32_t Explorer::Operation(uint32_t operation, std::vector<PIDL> items, PIDL target) {
     if (items.empty()) return 0;
+    std::vector<PIDL> copies;
+    for (PIDL item : items)
+        if (PIDL copy = CopyOf(item)) copies.push_back(copy);
+    if (copies.size() != items.size()) {
+        for (PIDL copy : copies) FreeItem(copy);
+        m_exitCode = 1;
+        return 8;
+    }
+    items = copies;
+    m_busy = true;
     StreamOppRequest request{};
     request.size = sizeof(request);
     request.operation = operation;
@@ -245,6 +266,8 @@ uint32_t Explorer::Operation(uint32_t operation, std::vector<PIDL> items, PIDL t
     request.items = items.data();
     request.target = target;
     const uint32_t result = VShellStreamOpp(&request);
+    m_busy = false;
+    for (PIDL copy : copies) FreeItem(copy);
     if (result) m_exitCode = 1;
     return result;
 }
@@ -348,7 +371,8 @@ void Explorer::Command(UINT id, const std::wstring& argument) {
     case IDC_SORT_DATE:
     case IDC_SORT_TYPE: {
         static const uint32_t kinds[4] = {kShowFileName, kShowSize, kShowDateTime, kShowExtension};
-        SendMessageW(m_list, kListSetSort, kinds[id - IDC_SORT_NAME] | kSortFoldersFirst, 0);
+        // The order in use again turns its direction round.
+        SendMessageW(m_list, kListSetSort, kinds[id - IDC_SORT_NAME], 0);
         break;
     }
     default:
@@ -597,7 +621,7 @@ LRESULT Explorer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case kMsgRefresh:
-        if (m_refreshPosted) Refresh();
+        if (m_refreshPosted && !m_busy) Refresh();
         return 0;
     case kMsgRunScript:
         RunScript();

@@ -81,7 +81,11 @@ int ListImages::ListIndexOf(int16_t image) {
     HICON largeIcon = ImageList_GetIcon(fromLarge, at, ILD_NORMAL);
     if (smallIcon && largeIcon) {
         index = ImageList_ReplaceIcon(m_small, -1, smallIcon);
-        if (index >= 0 && ImageList_ReplaceIcon(m_large, -1, largeIcon) != index) index = -1;
+        // Both lists gain the image or neither does: their indexes must stay the same.
+        if (index >= 0 && ImageList_ReplaceIcon(m_large, -1, largeIcon) != index) {
+            ImageList_Remove(m_small, index);
+            index = -1;
+        }
     }
     if (smallIcon) DestroyIcon(smallIcon);
     if (largeIcon) DestroyIcon(largeIcon);

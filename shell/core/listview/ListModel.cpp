@@ -50,6 +50,10 @@ PIDL ListModel::Item(int index) const {
 
 int ListModel::FullCount() const { return m_array ? VectorOf(m_array)->count : 0; }
 
+PIDL ListModel::FullItem(int index) const {
+    return index >= 0 && index < FullCount() ? VectorOf(m_array)->items[index] : nullptr;
+}
+
 bool ListModel::IsFolder(int index) const {
     PIDL item = Item(index);
     return item && IsFolderItem(item);

@@ -63,6 +63,8 @@ class ListModel final : public IndexLabelSource {
     int Count() const { return static_cast<int>(m_visible.size()); }
     PIDL Item(int index) const;
     int FullCount() const;
+    // Item `index` of all the items, the ones the filter hides included (null outside).
+    PIDL FullItem(int index) const;
     bool IsFolder(int index) const;
     bool IsParentEntry(int index) const;
 

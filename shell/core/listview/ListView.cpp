@@ -36,6 +36,21 @@ constexpr DWORD kEvictMinAge = 300;
 constexpr uint64_t kMaxPictureBytes = 16u << 20;
 
 uint16_t IconOf(PIDL item) { return static_cast<uint16_t>(item->icon); }
+
+// Whether an item of another namespace is read without the network (an archive's entry is; an FTP
+// or WebDAV server's file is not).
+bool ReadsLocally(PIDL item) {
+    const uint16_t type = NamespaceOf(item);
+    return type != kKindFtp && type != kKindWebDav;
+}
+
+// The archive module asks its owner window this registered message before it shows a password
+// dialog. A thumbnail is never worth a password: the view answers "cancelled" (2).
+UINT PasswordMessage() {
+    static const UINT message = RegisterWindowMessageW(L"VZipShell.Password");
+    return message;
+}
+constexpr LRESULT kNoPassword = 2;
 void SetIcon(PIDL item, uint16_t value) { item->icon = static_cast<int16_t>(value); }
 
 bool IsParent(PIDL item) { return (item->attributes & kItemParentEntry) != 0; }
@@ -343,11 +358,20 @@ void ListView::InvertSelection() {
     if (anchor < 0) SendMessageW(m_window, kMsgSelectRange, 0, count - 1);
     else if (first == 0 && last < count - 1) SendMessageW(m_window, kMsgSelectRange, last + 1, count - 1);
     else if (last == count - 1 && first > 0) SendMessageW(m_window, kMsgSelectRange, 0, first - 1);
+    else if (first == 0 && last == count - 1) {
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED;
+        SendMessageW(m_window, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    }
 }
 
 // ---- Messages
 
 bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == PasswordMessage() && message != 0) {
+        *result = kNoPassword;
+        return true;
+    }
     switch (message) {
     case WM_KEYDOWN: {
         const bool control = GetKeyState(VK_CONTROL) < 0;
@@ -398,6 +422,20 @@ bool ListView::HookMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRE
         *result = TRUE;
         return true;
     }
+    case LVM_SETITEMSTATE: {
+        // Check mode, every item: checks or unchecks them all here, where the checks live.
+        const auto* state = reinterpret_cast<const LVITEMW*>(lParam);
+        if (static_cast<int>(wParam) != -1 || !state || !(state->stateMask & LVIS_SELECTED) || !IsCheckMode())
+            return false;
+        CheckAll((state->state & LVIS_SELECTED) != 0);
+        InvalidateRect(m_window, nullptr, FALSE);
+        *result = TRUE;
+        return true;
+    }
+    case LVM_GETSELECTEDCOUNT:
+        if (!IsCheckMode()) return false;
+        *result = static_cast<LRESULT>(ChosenItems().size());
+        return true;
     case LVM_GETNEXTITEM:
         if ((lParam & LVNI_SELECTED) && IsCheckMode()) {
             *result = NextChecked(static_cast<int>(wParam));
@@ -622,11 +660,11 @@ bool ListView::HookNotify(NMHDR& header, LRESULT* result) {
     case kNotifyContextMenu: {
         auto& record = reinterpret_cast<NMLISTVIEW&>(header);
         const int index = record.iItem;
-        if (index < 0 || !m_model.Item(index)) {
+        if ((index < 0 || !m_model.Item(index)) && !IsCheckMode()) {
             LVITEMW state{};
             state.stateMask = LVIS_SELECTED;
             SendMessageW(m_window, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
-        } else {
+        } else if (m_model.Item(index)) {
             const std::vector<int> chosen = ChosenItems();
             if (std::find(chosen.begin(), chosen.end(), index) == chosen.end() && !IsCheckMode()) SelectIndex(index);
         }
@@ -730,7 +768,10 @@ int ListView::ImageOf(PIDL item, HBITMAP* thumbnail) {
         icon = static_cast<uint16_t>(image);
         if (m_thumbMode && m_source && !folder && m_source->HasThumbnail(NameOf(item).c_str())) {
             icon |= kProvisional; // the loader brings the picture
-            if (m_loadLast < m_loadFirst) RequestLoad();
+            if (!m_loadPosted && m_window) {
+                // After this paint: the loader then sees every item the paint marked.
+                m_loadPosted = PostMessageW(m_window, kMsgThumbnailReady, static_cast<WPARAM>(-1), 0) != 0;
+            }
         }
         ListLock lock(m_model.Lock());
         SetIcon(item, icon);
@@ -756,12 +797,14 @@ void ListView::SyncThumbnailMode() {
     {
         ListLock lock(m_model.Lock());
         DropThumbnails();
-        // Every picture and provisional image is worked out again for the new mode.
-        for (int i = 0; i < m_model.Count(); ++i) {
-            PIDL item = m_model.Item(i);
+        // Every image but the standard ones is worked out again for the new mode: a file showing its
+        // extension's image may get a picture now, and a picture gives way to the image.
+        for (int i = 0; i < m_model.FullCount(); ++i) {
+            PIDL item = m_model.FullItem(i);
             const uint16_t icon = IconOf(item);
-            if (icon != kUnresolved && ((icon & kProvisional) || (icon & 0x3FFF) == kThumbnailMarker))
-                SetIcon(item, kUnresolved);
+            const bool standard = !(icon & kProvisional) && (icon & 0x3FFF) != kThumbnailMarker &&
+                                  (icon & kImageBits) >= static_cast<uint16_t>(kIconFirstStandard);
+            if (icon != kUnresolved && !standard) SetIcon(item, kUnresolved);
         }
     }
     FreeGraveyard();
@@ -782,6 +825,15 @@ void ListView::SyncThumbnailMode() {
                     auto* view = static_cast<ListView*>(self);
                     ListLock lock(view->m_model.Lock());
                     view->EvictLocked(std::max<size_t>(bytes, kEvictBytes), view->m_loadFirst, view->m_loadLast);
+                    // The retry comes at once: free now what no window can be drawing. A picture the
+                    // control draws is a copy, so its surface may go; a surface that is the picture
+                    // waits for the window thread.
+                    for (Thumbnail& dead : view->m_graveyard)
+                        if (dead.surface.owner && dead.picture != dead.surface.bitmap) {
+                            ImageLock imageLock;
+                            dead.surface.owner->FreeBitmap(&dead.surface);
+                            memset(&dead.surface, 0, sizeof(dead.surface));
+                        }
                 },
                 this);
     }
@@ -824,6 +876,7 @@ void ListView::DropThumbnails() {
         }
     m_thumbnails.clear();
     m_thumbnailOf.clear();
+    m_freeSlots.clear();
     m_thumbnailBytes = 0;
 }
 
@@ -834,6 +887,7 @@ void ListView::ForgetThumbnailLocked(PIDL item) {
     m_thumbnailBytes -= thumbnail.bytes;
     m_graveyard.push_back(thumbnail);
     thumbnail = Thumbnail{};
+    m_freeSlots.push_back(slot->second);
     m_thumbnailOf.erase(slot);
 }
 
@@ -900,6 +954,7 @@ bool ListView::EvictLocked(size_t bytesWanted, int first, int last) {
         m_thumbnailBytes -= thumbnail.bytes;
         m_graveyard.push_back(thumbnail);
         thumbnail = Thumbnail{};
+        m_freeSlots.push_back(slot);
     }
     return freed > 0;
 }
@@ -944,6 +999,12 @@ void ListView::LoaderRun(LONG generation) {
             // The request buffer holds the longest name an absolute item can have.
             wchar_t buffer[kAbsoluteNameChars];
             fromNamespace = NamespaceOf(item) != kKindFileSystem;
+            // Items on servers would be read over the network on the window thread: they keep
+            // their extension's image.
+            if (fromNamespace && !ReadsLocally(item)) {
+                SetIcon(item, IconOf(item) & ~kProvisional);
+                continue;
+            }
             const wchar_t* text = item->handler->GetDisplayName(item, fromNamespace ? kShowFileName : kShowFullPath,
                                                                 buffer, kAbsoluteNameChars);
             if (text) path = text;
@@ -970,6 +1031,11 @@ void ListView::LoaderRun(LONG generation) {
         }
         {
             ListLock lock(m_model.Lock());
+            // Cancelled (a new mode, a new listing): not a failure, the item stays provisional.
+            if (generation != m_generation) {
+                if (made.surface.owner) m_graveyard.push_back(made);
+                return;
+            }
             // The item must still be where it was: any change of the items bumps the version.
             const bool current = version == m_version && m_model.Item(index) == item;
             if (!current) {
@@ -979,8 +1045,14 @@ void ListView::LoaderRun(LONG generation) {
                 continue;
             }
             if (ok) {
-                m_thumbnailOf[item] = m_thumbnails.size();
-                m_thumbnails.push_back(made);
+                if (m_freeSlots.empty()) {
+                    m_thumbnailOf[item] = m_thumbnails.size();
+                    m_thumbnails.push_back(made);
+                } else {
+                    m_thumbnailOf[item] = m_freeSlots.back();
+                    m_thumbnails[m_freeSlots.back()] = made;
+                    m_freeSlots.pop_back();
+                }
                 m_thumbnailBytes += made.bytes;
                 SetIcon(item, kThumbnailMarker | (m_scrolling ? kNotRepainted : 0));
             } else {
@@ -1027,7 +1099,8 @@ void ListView::OnReadItemBytes() {
     std::string bytes;
     bool read = false;
     ShellFolder* folder = nullptr;
-    if (item && item->handler->CreateFolder(m_parent, &folder) == 0 && folder) {
+    // The list is the folder's owner: its questions (a password) come to the view, which declines.
+    if (item && item->handler->CreateFolder(m_window, &folder) == 0 && folder) {
         CeFindData data{};
         ShellStream* stream = nullptr;
         if (folder->OpenRead(item, &data, &stream) == 0 && stream) {
@@ -1055,6 +1128,7 @@ void ListView::OnReadItemBytes() {
 void ListView::OnThumbnailReady(int index, LONG version) {
     FreeGraveyard();
     if (index < 0) {
+        m_loadPosted = false;
         RequestLoad();
         return;
     }

@@ -125,6 +125,7 @@ class ListView final : public ShellListView, public TouchListHook {
     std::unique_ptr<ThumbnailSource> m_source;
     std::vector<Thumbnail> m_thumbnails;
     std::unordered_map<PIDL, size_t> m_thumbnailOf;
+    std::vector<size_t> m_freeSlots;    // entries of m_thumbnails that hold nothing
     std::vector<Thumbnail> m_graveyard; // evicted by the loader, freed on the window thread
     size_t m_thumbnailBytes = 0;
 
@@ -133,6 +134,7 @@ class ListView final : public ShellListView, public TouchListHook {
     volatile LONG m_generation = 0;
     volatile LONG m_version = 0;
     int m_loadFirst = 0, m_loadLast = -1;
+    bool m_loadPosted = false; // a load request waits in the window's queue
 
     // An item of another namespace (an archive, a server) is read on the window thread, where its
     // namespace lives; the loader waits for the bytes and decodes them. Guarded by the model's lock.

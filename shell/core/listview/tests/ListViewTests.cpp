@@ -257,6 +257,13 @@ TEST_F(ListViewTest, TotalsAreSixtyFourBitAndFollowTheSelectionOrTheChecks) {
     state.stateMask = state.state = LVIS_SELECTED;
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(Checked(list, i)) << i;
+    EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 6);
+    state.state = 0; // and unchecked all
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    EXPECT_FALSE(Checked(list, 3));
+    EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 0);
+    state.state = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
     EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
     EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, 4, LVNI_SELECTED), 5);
     SendMessageW(list, kListInvertSelection, 0, 0);
@@ -339,6 +346,15 @@ std::string MadeUpPicture(uint32_t width, uint32_t height, uint16_t colour, uint
     return data;
 }
 
+bool IsThumbnail(HWND list, int index) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    PIDL pidl = reinterpret_cast<PIDL>(item.lParam);
+    return pidl && (static_cast<uint16_t>(pidl->icon) & 0x3FFF) == 8191;
+}
+
 class ListViewThumbnailTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -388,17 +404,24 @@ TEST_F(ListViewThumbnailTest, TheLoaderMakesTheVisibleThumbnailsInTheBackground)
     }
     EXPECT_TRUE(arrived) << "a red thumbnail is drawn in the cell of the first picture";
     EXPECT_EQ(host.Count(kNotifyPlatformThumbnails), 0) << "the module was used";
+
+    // To details and back: the pictures are made again without the user scrolling.
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(list, GWL_STYLE));
+    SetWindowLongW(list, GWL_STYLE, static_cast<LONG>((style & ~kViewModeMask) | kViewDetails));
+    UpdateWindow(list);
+    Pump(50);
+    EXPECT_FALSE(IsThumbnail(list, 1));
+    SetWindowLongW(list, GWL_STYLE, static_cast<LONG>(style));
+    UpdateWindow(list);
+    bool again = false;
+    for (int round = 0; round < 200 && !again; ++round) {
+        Pump(20);
+        again = IsThumbnail(list, 1);
+    }
+    EXPECT_TRUE(again) << "back in thumbnail mode, the loader runs again";
     view->Destroy();
 }
 
-bool IsThumbnail(HWND list, int index) {
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = index;
-    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    PIDL pidl = reinterpret_cast<PIDL>(item.lParam);
-    return pidl && (static_cast<uint16_t>(pidl->icon) & 0x3FFF) == 8191;
-}
 
 TEST_F(ListViewThumbnailTest, PicturesOfOtherNamespacesAreReadOnTheWindowThreadAndDecodedInTheBackground) {
     fake::FakeNamespace other;
