@@ -154,6 +154,11 @@ def main():
         report('add 1 file to %d MB (vs zip)' % megabytes, ours, peer, 'zip')
         peer = best_time(remove(j('copy.zip')), ['cp', j('large.orig'), j('copy.zip')])
         report('add 1 file to %d MB (vs cp)' % megabytes, ours, peer, 'cp')
+        # The commit makes the new archive durable before it replaces the old one; cp does not.
+        # The same copy made durable shows that part of the cost.
+        peer = best_time(remove(j('copy.zip')), ['dd', 'if=' + j('large.orig'), 'of=' + j('copy.zip'), 'bs=4M',
+                                                  'conv=fsync', 'status=none'])
+        report('add 1 file to %d MB (vs dd fsync)' % megabytes, ours, peer, 'dd')
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
