@@ -4,6 +4,8 @@
 #include "TemporaryFolder.h"
 #include "TestSupport.h"
 #include "ZipArchiveFile.h"
+#include "ZipFolder.h"
+#include "vshell/Exports.h"
 #include "support/ArchiveHelpers.h"
 #include "support/ZipBuilder.h"
 
@@ -180,6 +182,36 @@ TEST_F(Archives, TheModulesTemporaryFolderGoesWithEverythingInIt) {
     EXPECT_FALSE(m_device.Exists(folder));
     EXPECT_TRUE(m_device.Exists(L"\\Temp\\other.txt"));
     EXPECT_TRUE(RemoveTemporaryFolder()) << "nothing to remove is no failure";
+}
+
+TEST_F(Archives, NamesFromOtherNamespacesPassTheChecksOfNamesReadFromOne) {
+    // Names an FTP or WebDAV server may send: none of them may land outside the target folder.
+    PIDL item = nullptr;
+    ASSERT_EQ(VShellCreateFilePidl(kArchive, &item), 0);
+    ASSERT_NE(item->attributes & kItemArchive, 0u);
+    ZipFolder* folder = new ZipFolder(nullptr);
+    CeFindData data{};
+    data.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    data.sizeLow = 2;
+    ShellStream* stream = nullptr;
+    for (const wchar_t* name : {L"..", L"..\\up.txt", L"a\\..\\..\\b.txt", L"\\rooted.txt", L"a\\\\b.txt",
+                                L"trailing\\", L"c:x.txt", L""}) {
+        EXPECT_EQ(folder->OpenWrite(item, name, &data, &stream), kErrInvalidName) << name;
+        EXPECT_EQ(stream, nullptr);
+        EXPECT_EQ(folder->CreateFolder(item, name), kErrInvalidName) << name;
+    }
+    ASSERT_EQ(folder->OpenWrite(item, L"in\\ok.txt", &data, &stream), 0u);
+    EXPECT_EQ(stream->Write("ok", 2), 2u);
+    EXPECT_EQ(folder->FinishWrite(&stream, &data), 0u);
+    EXPECT_EQ(folder->EndTransfer(0), 0u);
+    folder->Release();
+    item->handler->Release();
+    ShellAllocator* allocator = nullptr;
+    ASSERT_TRUE(VShellGetMalloc(&allocator));
+    allocator->Free(item);
+    const std::string bytes = m_device.ReadFile(kArchive);
+    EXPECT_NE(bytes.find("in/ok.txt"), std::string::npos);
+    EXPECT_EQ(bytes.find("up.txt"), std::string::npos);
 }
 
 } // namespace
