@@ -214,4 +214,29 @@ TEST_F(Archives, NamesFromOtherNamespacesPassTheChecksOfNamesReadFromOne) {
     EXPECT_EQ(bytes.find("up.txt"), std::string::npos);
 }
 
+TEST_F(Archives, AnEnumerationTakesOneUseOfEachArchiveHowEverOftenItComesBack) {
+    PIDL item = nullptr;
+    ASSERT_EQ(VShellCreateFilePidl(kArchive, &item), 0);
+    DynPidlArray* array = VShellCreateDynPidlArray(0, nullptr);
+    ASSERT_NE(array, nullptr);
+    ZipFolder* folder = new ZipFolder(nullptr);
+    const PIDL items[] = {item, item, item};
+    ASSERT_EQ(folder->BeginEnum(kEnumFolders | kEnumFiles, 3, items, array, nullptr, nullptr), 0);
+    int found = 0;
+    for (PIDL next = nullptr; folder->Next(&next) == 0;)
+        ++found;
+    EXPECT_EQ(found, 3); // x.txt, once per listed archive item
+    ArchiveFile* archive = TheRegistry().Find(kArchive);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->UseCount(), 1);
+    folder->EndEnum();
+    folder->Release();
+    EXPECT_EQ(archive->UseCount(), 0);
+    array->Release();
+    item->handler->Release();
+    ShellAllocator* allocator = nullptr;
+    ASSERT_TRUE(VShellGetMalloc(&allocator));
+    allocator->Free(item);
+}
+
 } // namespace
