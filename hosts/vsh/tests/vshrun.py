@@ -2,6 +2,7 @@
 the environment that scripts/run-tests.sh or scripts/bench.sh set up."""
 import os
 import subprocess
+import tempfile
 
 WINE = "/usr/lib/wine/wine64"
 
@@ -15,8 +16,14 @@ def vsh(vsh_exe, root, *args, stdin=None, timeout=300, env=None):
     stdout bytes, stderr text)."""
     command = [WINE, vsh_exe, "--root", windows_path(root), *args]
     environment = dict(os.environ, **env) if env else None
-    done = subprocess.run(command, input=stdin, capture_output=True, timeout=timeout, env=environment)
-    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+    # Output goes to files, not pipes: a Wine program started on the way (the desktop's explorer.exe,
+    # when a run first makes a window) inherits vsh's handles and outlives it, and a pipe would then
+    # never reach its end.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(command, input=stdin, stdout=out, stderr=err, timeout=timeout, env=environment)
+        out.seek(0)
+        err.seek(0)
+        return done.returncode, out.read(), err.read().decode("utf-8", "replace")
 
 
 def porcelain(output):
