@@ -24,6 +24,7 @@
 #include "vshell/ListView.h"
 
 #include "PngFile.h"
+#include "ScreenCapture.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -423,27 +424,10 @@ int Explorer::Select(const std::wstring& name) {
 void Explorer::Shot(const std::wstring& name) {
     if (m_shots.empty()) return;
     // Every window of the screen, the bars included, as a person would see it now.
-    RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    MSG message;
-    for (int i = 0; i < 200 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&message);
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + width * height);
-    for (uint32_t& pixel : pixels) pixel |= 0xFF000000;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    const testing_support::Shot shot = testing_support::CaptureScreen();
     CreateDirectoryW(m_shots.c_str(), nullptr);
-    if (!testing_support::WritePng(m_shots + L"\\" + name + L".png", width, height, pixels)) m_exitCode = 1;
+    if (!testing_support::WritePng(m_shots + L"\\" + name + L".png", shot.width, shot.height, shot.pixels))
+        m_exitCode = 1;
 }
 
 // The device's tree, one "path" or "path/" line each, sorted, appended to the tree file after a line

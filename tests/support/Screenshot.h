@@ -6,22 +6,11 @@
 // (for example "240x320-zh"); outside such a run GalleryShot does nothing.
 #pragma once
 
-#include <stdint.h>
-#include <windows.h>
+#include "ScreenCapture.h"
 
 #include <string>
-#include <vector>
 
 namespace testing_support {
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels; // BGRA, top-down, opaque
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
-};
-
-// The whole screen as it is drawn now (everything pending is painted first).
-Shot CaptureScreen();
 
 // Writes the screen to <gallery>/<name>-<tag>.png when the gallery asked for pictures; true when it
 // did not ask or the picture was written.

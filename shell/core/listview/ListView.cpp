@@ -142,24 +142,17 @@ HWND ListView::ReplaceControl(HWND existing) {
 BOOL ListView::SetColumn(int index, int kind, const wchar_t* title, int format, int width) {
     // Refused before anything is stored: five columns at most.
     if (index < 0 || index > 4 || !m_window) return FALSE;
+    LVCOLUMNW existing{};
+    existing.mask = LVCF_WIDTH;
+    const bool replace = SendMessageW(m_window, LVM_GETCOLUMNW, index, reinterpret_cast<LPARAM>(&existing)) != 0;
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_SUBITEM | (title ? LVCF_TEXT : 0);
     column.fmt = format;
     column.cx = width;
     column.pszText = const_cast<wchar_t*>(title);
     column.iSubItem = kind;
-    const int count = static_cast<int>(SendMessageW(m_window, LVM_GETCOLUMNWIDTH, index, 0)) > 0 ||
-                              SendMessageW(m_window, LVM_GETCOLUMNW, index, reinterpret_cast<LPARAM>(&column))
-                          ? 1
-                          : 0;
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_SUBITEM | (title ? LVCF_TEXT : 0);
-    column.fmt = format;
-    column.cx = width;
-    column.pszText = const_cast<wchar_t*>(title);
-    column.iSubItem = kind;
-    BOOL done;
-    if (count) done = SendMessageW(m_window, LVM_SETCOLUMNW, index, reinterpret_cast<LPARAM>(&column)) != 0;
-    else done = SendMessageW(m_window, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column)) >= 0;
+    const bool done = replace ? SendMessageW(m_window, LVM_SETCOLUMNW, index, reinterpret_cast<LPARAM>(&column)) != 0
+                              : SendMessageW(m_window, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column)) >= 0;
     if (!done) return FALSE;
     m_columnKinds[index] = kind;
     m_columnFormats[index] = format;
