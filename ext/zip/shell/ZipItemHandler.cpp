@@ -5,6 +5,7 @@
 #include "ColumnProvider.h"
 #include "DateTime.h"
 #include "ExtensionModule.h"
+#include "SizeText.h"
 #include "ZipFolder.h"
 
 #include <new>
@@ -232,9 +233,7 @@ const wchar_t* ZipItemHandler::GetDisplayName(PIDL item, uint32_t kind, wchar_t*
         return Put(buffer, size, NameAfterOffset(entry));
     case kShowSize: {
         if (folder) return buffer;
-        uint64_t kilobytes = entry->exactSize / 1024;
-        if (kilobytes == 0) kilobytes = 1;
-        return Put(buffer, size, std::to_wstring(kilobytes) + L"K");
+        return Put(buffer, size, SizeText(entry->exactSize));
     }
     case kShowExactSize:
         return Put(buffer, size, folder ? std::wstring() : std::to_wstring(entry->exactSize));
