@@ -77,7 +77,7 @@ void ArchiveRegistry::DestroyAll() {
 }
 
 void ArchiveRegistry::StartIdleTimer() {
-    if (!m_timer) m_timer = SetTimer(nullptr, kIdleTimerId, kIdleCloseMs, OnTimer);
+    if (!m_timer) m_timer = SetTimer(nullptr, kIdleTimerId, m_period, OnTimer);
 }
 
 void CALLBACK ArchiveRegistry::OnTimer(HWND, UINT, UINT_PTR, DWORD) {

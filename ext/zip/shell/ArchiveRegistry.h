@@ -34,8 +34,10 @@ class ArchiveRegistry {
     // Closes every archive unused for kIdleCloseMs at `now`; stops the timer when none is left open.
     void CloseIdle(DWORD now);
     DWORD Now() const { return m_clock ? m_clock() : GetTickCount(); }
-    // Tests set the clock (and may then call CloseIdle themselves).
+    // Tests set the clock (and may then call CloseIdle themselves), and may let the timer tick more
+    // often than once a minute; what counts as idle is still measured on the clock.
     void SetClock(std::function<DWORD()> clock) { m_clock = std::move(clock); }
+    void SetTimerPeriod(UINT milliseconds) { m_period = milliseconds ? milliseconds : kIdleCloseMs; }
 
     uint32_t CodePage() const { return m_codePage; }
     int Level() const { return m_level; }
@@ -45,6 +47,7 @@ class ArchiveRegistry {
 
     std::vector<ArchiveFile*> m_archives; // owned; destroyed by DestroyAll
     UINT_PTR m_timer = 0;
+    UINT m_period = kIdleCloseMs;
     uint32_t m_codePage = 1; // the OEM code page until the options say otherwise
     int m_level = 5;
     std::function<DWORD()> m_clock;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zipshell;
 
 namespace {
@@ -40,6 +42,16 @@ class Archives : public ::testing::Test {
     void TearDown() override {
         TheRegistry().DestroyAll();
         TheRegistry().SetClock(nullptr);
+        TheRegistry().SetTimerPeriod(kIdleCloseMs);
+    }
+    // Serves this thread's messages (the idle timer's ticks among them) until `done` or `ms` passed.
+    static void Pump(DWORD ms, const std::function<bool()>& done = nullptr) {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < ms && !(done && done())) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        }
     }
     // Another program's exclusive open of the archive file.
     bool OthersCanHaveIt() {
@@ -78,6 +90,31 @@ TEST_F(Archives, AreClosedAMinuteAfterTheirLastUse) {
     archive->Release();
     EXPECT_TRUE(TheRegistry().Dettach(kArchive));
     EXPECT_TRUE(OthersCanHaveIt());
+}
+
+TEST_F(Archives, TheIdleTimerGoesOnClosingAfterTheOptionsChange) {
+    // The timer ticks often here; the minute of idleness is still measured on the test's clock.
+    TheRegistry().SetTimerPeriod(20);
+    ArchiveFile* archive = TheRegistry().Open(kArchive);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->Acquire(), zip::kOk);
+    archive->Release(); // idle from now on
+    TheRegistry().ApplyOptions(65001, 9);
+    EXPECT_EQ(TheRegistry().CodePage(), 65001u);
+    EXPECT_EQ(TheRegistry().Level(), 9);
+    Pump(200);
+    EXPECT_TRUE(archive->IsOpen()) << "closed before its minute was up";
+    m_now += kIdleCloseMs;
+    Pump(3000, [&] { return !archive->IsOpen(); });
+    EXPECT_FALSE(archive->IsOpen()) << "the idle timer stopped with the options change";
+    EXPECT_TRUE(OthersCanHaveIt());
+    // Opened again on use, with the new settings, and closed again when idle.
+    ASSERT_EQ(archive->Acquire(), zip::kOk);
+    archive->Release();
+    TheRegistry().ApplyOptions(1, 5);
+    m_now += kIdleCloseMs;
+    Pump(3000, [&] { return !archive->IsOpen(); });
+    EXPECT_FALSE(archive->IsOpen());
 }
 
 TEST_F(Archives, AnOpenUpdateKeepsTheFileFromBeingDetached) {
