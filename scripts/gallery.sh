@@ -52,7 +52,7 @@ for size in 240x320 480x640 320x240; do
 done
 
 # The GUI tests of each library, on each device screen and in each language.
-programs=(shell_gui_tests)
+programs=(shell_gui_tests zipshell_gui_tests)
 for program in "${programs[@]}"; do
     for screen in 240x320:96 480x640:192; do
         size=${screen%%:*}

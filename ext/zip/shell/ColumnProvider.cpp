@@ -1,13 +1,12 @@
 // Columns: name fills the width, size and date are right-aligned and sized from the border width.
 #include "ColumnProvider.h"
+#include "Language.h"
 #include "Resources.h"
 
 #include <string>
 
 namespace zipshell {
 namespace {
-
-HINSTANCE g_instance = nullptr;
 
 struct Column {
     UINT title;
@@ -54,13 +53,9 @@ Columns g_columns;
 
 ColumnProvider* TheColumnProvider() { return &g_columns; }
 
-void SetModuleInstance(HINSTANCE instance) { g_instance = instance; }
-HINSTANCE ModuleInstance() { return g_instance; }
-
 std::wstring ModuleString(UINT id) {
-    const wchar_t* text = nullptr;
-    const int length = LoadStringW(g_instance, id, reinterpret_cast<wchar_t*>(&text), 0);
-    return length > 0 && text ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
+    wchar_t text[256];
+    return common::LoadStr(id, text, 256);
 }
 
 } // namespace zipshell

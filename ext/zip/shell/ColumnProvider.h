@@ -9,9 +9,7 @@ namespace zipshell {
 
 ColumnProvider* TheColumnProvider();
 
-// A text of the module's string table ("" when missing).
+// A text of the module's string table in the chosen language ("" when missing).
 std::wstring ModuleString(UINT id);
-void SetModuleInstance(HINSTANCE instance);
-HINSTANCE ModuleInstance();
 
 } // namespace zipshell

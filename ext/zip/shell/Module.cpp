@@ -2,6 +2,7 @@
 #include "ArchiveRegistry.h"
 #include "ColumnProvider.h"
 #include "ExtensionModule.h"
+#include "Language.h"
 #include "TemporaryFolder.h"
 #include "ZipItemHandler.h"
 #include "vshell/Extension.h"
@@ -19,11 +20,15 @@ extern "C" {
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_module = instance;
-        zipshell::SetModuleInstance(instance);
         DisableThreadLibraryCalls(instance);
-    } else if (reason == DLL_PROCESS_DETACH && !reserved && !g_destroyed) {
+        // Built-in texts are English; LangID under Software\Vendra\Explorer picks another language
+        // from Lang\VZipShell.<id>.mui beside the library.
+        common::LoadLanguageModule(instance, L"Explorer", L"Lang\\VZipShell", 0x0409);
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
         // Unloaded without VShellDestroyModule: extracted copies still go.
-        zipshell::RemoveTemporaryFolder();
+        if (!g_destroyed) zipshell::RemoveTemporaryFolder();
+        // When the process ends the system reclaims the language module; freeing it then is unsafe.
+        common::UnloadLanguageModule();
     }
     return TRUE;
 }

@@ -1,4 +1,5 @@
-// Resource identifiers of the archive module.
+// Resource identifiers of the archive module, shared by the built-in (English) resources and the
+// language modules in lang/.
 #pragma once
 
 #define IDS_COLUMN_NAME 100
@@ -16,8 +17,10 @@
 #define IDS_REENTER_PASSWORD 141
 #define IDS_PASSWORD_REQUIRED 142
 #define IDS_ERROR_TITLE 143
+#define IDS_BUTTON_OK 144
 
 #define IDD_ENTER_PASSWORD 200
 #define IDC_PASSWORD_PROMPT 201
 #define IDC_PASSWORD 202
 #define IDC_REMEMBER_PASSWORD 203
+#define IDM_ENTER_PASSWORD 210
