@@ -33,16 +33,22 @@ class FailingListing final : public ArchiveFile {
     bool IsOpen() override { return m_real->IsOpen(); }
     void SetCompressionLevel(int level) override { m_real->SetCompressionLevel(level); }
     zip::Status BeginUpdate() override { return m_real->BeginUpdate(); }
-    zip::Status Commit(bool ok, StdProgressInterface* progress) override { return m_real->Commit(ok, progress); }
-    zip::Status Open(const std::wstring& path, uint32_t codePage) override { return m_real->Open(path, codePage); }
+    zip::Status Commit(bool ok, StdProgressInterface* progress) override {
+        return m_real->Commit(ok, progress);
+    }
+    zip::Status Open(const std::wstring& path, uint32_t codePage) override {
+        return m_real->Open(path, codePage);
+    }
     zip::Status FindFirst(const wchar_t* folder, uint32_t flags, zip::FindHandle** find) override {
         const zip::Status status = m_real->FindFirst(folder, flags, find);
         if (status == zip::kOk) m_listed[*find] = {folder, 0};
         return status;
     }
-    zip::Status FindNext(zip::FindHandle* find, wchar_t* name, uint32_t capacity, zip::EntryInfo* info) override {
+    zip::Status FindNext(zip::FindHandle* find, wchar_t* name, uint32_t capacity,
+                         zip::EntryInfo* info) override {
         auto& listing = m_listed[find];
-        if (_wcsicmp(listing.first.c_str(), m_failing.c_str()) == 0 && listing.second++ > 0) return kReadFault;
+        if (_wcsicmp(listing.first.c_str(), m_failing.c_str()) == 0 && listing.second++ > 0)
+            return kReadFault;
         return m_real->FindNext(find, name, capacity, info);
     }
     zip::Status FindClose(zip::FindHandle* find) override {
@@ -53,7 +59,9 @@ class FailingListing final : public ArchiveFile {
                           zip::ByteStream** stream) override {
         return m_real->OpenEntry(path, access, info, stream);
     }
-    zip::Status CloseEntry(zip::ByteStream* stream, bool abort) override { return m_real->CloseEntry(stream, abort); }
+    zip::Status CloseEntry(zip::ByteStream* stream, bool abort) override {
+        return m_real->CloseEntry(stream, abort);
+    }
     zip::Status Reserved15() override { return m_real->Reserved15(); }
     zip::Status Reserved16() override { return m_real->Reserved16(); }
     zip::Status Delete(const wchar_t* path) override { return m_real->Delete(path); }
@@ -77,7 +85,8 @@ class Host {
         cls.hInstance = GetModuleHandleW(nullptr);
         cls.lpszClassName = L"CountFailureHost";
         RegisterClassW(&cls);
-        m_window = CreateWindowW(cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+        m_window = CreateWindowW(cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance,
+                                 nullptr);
         SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~Host() { DestroyWindow(m_window); }
@@ -101,15 +110,15 @@ class Host {
 class CountFailure : public ::testing::TestWithParam<const wchar_t*> {
   protected:
     void SetUp() override {
-        m_device.WriteFile(L"\\a.zip", ziptest::BuildZip({ziptest::StoredEntry("docs/", ""),
-                                                          ziptest::StoredEntry("docs/a.txt", "a"),
-                                                          ziptest::StoredEntry("docs/b.txt", "b"),
-                                                          ziptest::StoredEntry("docs/deep/", ""),
-                                                          ziptest::StoredEntry("docs/deep/c.txt", "c"),
-                                                          ziptest::StoredEntry("docs/deep/d.txt", "d"),
-                                                          ziptest::StoredEntry("docs/deep/deeper/", ""),
-                                                          ziptest::StoredEntry("docs/deep/deeper/e.txt", "e"),
-                                                          ziptest::StoredEntry("docs/deep/deeper/f.txt", "f")}));
+        m_device.WriteFile(
+            L"\\a.zip",
+            ziptest::BuildZip(
+                {ziptest::StoredEntry("docs/", ""), ziptest::StoredEntry("docs/a.txt", "a"),
+                 ziptest::StoredEntry("docs/b.txt", "b"), ziptest::StoredEntry("docs/deep/", ""),
+                 ziptest::StoredEntry("docs/deep/c.txt", "c"), ziptest::StoredEntry("docs/deep/d.txt", "d"),
+                 ziptest::StoredEntry("docs/deep/deeper/", ""),
+                 ziptest::StoredEntry("docs/deep/deeper/e.txt", "e"),
+                 ziptest::StoredEntry("docs/deep/deeper/f.txt", "f")}));
         m_device.MakeFolder(L"\\out");
         ASSERT_EQ(VShellCreateFilePidl(L"\\a.zip", &m_file), 0);
         ASSERT_EQ(VShellCreateFilePidl(L"\\out", &m_out), 0);

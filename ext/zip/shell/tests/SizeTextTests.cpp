@@ -29,7 +29,8 @@ TEST(SizeText, MatchesTheFileSystemColumnAtEachBoundary) {
         {4294967295ull, L"4095M"},
         {6442450951ull, L"6144M"}, // beyond 32 bits
     };
-    for (const auto& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
 }
 
 TEST(SizeText, IsWhatTheSizeColumnShowsForEntriesAndNothingForFolders) {
@@ -51,8 +52,9 @@ TEST(SizeText, IsWhatTheSizeColumnShowsForEntriesAndNothingForFolders) {
         item->handler->GetDisplayName(item, kShowSize, size, 32);
         shown[name] = size;
     }
-    EXPECT_EQ(shown, (std::map<std::wstring, std::wstring>{
-                         {L"tiny.txt", L"14B"}, {L"kilo.bin", L"2K"}, {L"empty.txt", L"0B"}, {L"dir", L"#"}}));
+    EXPECT_EQ(shown,
+              (std::map<std::wstring, std::wstring>{
+                  {L"tiny.txt", L"14B"}, {L"kilo.bin", L"2K"}, {L"empty.txt", L"0B"}, {L"dir", L"#"}}));
     folder->EndEnum();
     folder->Release();
     array->Release();
