@@ -74,6 +74,9 @@ class Writer {
 };
 
 bool Writer::ImpliedFolder(size_t i) const {
+    // In place, a record that is in the file stays in the directory: a local header that no
+    // directory entry names is taken for damage by some readers.
+    if (m_source.inPlace && !(m_table.At(i).state & kStateSynthesized)) return false;
     return m_table.HasChildren(i);
 }
 
@@ -293,7 +296,12 @@ Status Writer::Run() {
         const ZipEntry& entry = m_table.At(i);
         if (ImpliedFolder(i)) continue;
         if (entry.state & kStateWritten) {
-            m_offsets[i] = entry.localOffset;
+            m_offsets[i] = entry.localOffset + (m_source.inPlace ? m_source.writtenShift : 0);
+            continue;
+        }
+        if (m_source.inPlace && !(entry.state & kStateSynthesized)) {
+            if (entry.localOffset == kNoLocalHeader) return ZIP_E_STRUCTURE;
+            m_offsets[i] = entry.localOffset + m_source.offsetDelta;
             continue;
         }
         ZIP_RETURN_IF_FAILED((entry.state & kStateSynthesized) ? WriteFolderRecord(i) : CopyEntry(i));

@@ -1,6 +1,7 @@
 // Proof of staleness through the process table, and the once-per-folder sweep.
 #include "archive/LeftoverSweep.h"
 #include "archive/DriverStream.h"
+#include "archive/UndoRecord.h"
 
 #include <memory>
 #include <mutex>
@@ -31,7 +32,7 @@ bool ClaimFolder(const std::wstring& folder) {
 
 struct Candidate {
     std::wstring name;
-    ProcessIdentity owner;
+    TemporaryName parsed;
 };
 
 // Files of the folder named as temporary files; nothing is deleted while the driver enumerates.
@@ -45,7 +46,7 @@ std::vector<Candidate> CandidatesIn(FileDriver& parent, const std::wstring& fold
     while (parent.FindNext(find.get(), name, MAX_PATH, &info) == kOk) {
         if ((info.mask & kInfoAttributes) && (info.attributes & kEntryAttrFolder)) continue;
         TemporaryName parsed;
-        if (ParseTemporaryName(name, &parsed)) found.push_back({name, parsed.owner});
+        if (ParseTemporaryName(name, &parsed)) found.push_back({name, parsed});
     }
     return found;
 }
@@ -74,8 +75,13 @@ void RemoveLeftoverTemporaryFiles(FileDriver& parent, const std::wstring& folder
         for (const Candidate& candidate : CandidatesIn(parent, folder)) {
             // A live update holds its file open, but not between closing it and replacing the
             // archive with it: the process table decides, not whether the file can be deleted.
-            if (StateOf(candidate.owner) == ProcessState::Ended)
-                parent.Delete((folder + candidate.name).c_str());
+            const std::wstring path = folder + candidate.name;
+            // An undo record is applied to its archive before it goes.
+            if (candidate.parsed.kind == TemporaryKind::Undo) {
+                if (!UndoOwnerMayRun(candidate.parsed, path)) RecoverFromLeftover(parent, folder, candidate.name);
+            } else if (StateOf(candidate.parsed.owner) == ProcessState::Ended) {
+                parent.Delete(path.c_str());
+            }
         }
     } catch (...) {
         // Only an allocation can fail here; the leftovers wait for a later process.

@@ -2,6 +2,7 @@
 // archive file never disturb each other.
 #include "archive/PlainFileDriver.h"
 #include "archive/DosTime.h"
+#include "archive/ResizableStream.h"
 #include "device/Device.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ Status LastErrorOr(Status fallback) {
     return error ? error : fallback;
 }
 
-class PlainFileStream final : public ByteStream {
+class PlainFileStream final : public ByteStream, public ResizableStream {
   public:
     PlainFileStream(HANDLE file, bool writable) : m_file(file), m_writable(writable) {}
     ~PlainFileStream() { CloseHandle(m_file); }
@@ -63,6 +64,20 @@ class PlainFileStream final : public ByteStream {
         m_position += written;
         m_placed = m_position;
         return written;
+    }
+
+    Status SetLength(int64_t length) override {
+        if (!m_writable) return ERROR_ACCESS_DENIED;
+        LARGE_INTEGER to;
+        to.QuadPart = length;
+        m_placed = -1;
+        if (!SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN) || !SetEndOfFile(m_file))
+            return LastErrorOr(ERROR_WRITE_FAULT);
+        return kOk;
+    }
+    Status Flush() override {
+        if (m_writable && !FlushFileBuffers(m_file)) return LastErrorOr(ERROR_WRITE_FAULT);
+        return kOk;
     }
 
     HANDLE File() const { return m_file; }

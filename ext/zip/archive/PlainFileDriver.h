@@ -23,7 +23,8 @@ class PlainFileDriver final : public FileDriver {
     // kOpenWrite asks for read and write access. `info` receives the size.
     Status Open(const wchar_t* path, uint32_t access, EntryInfo* info, const wchar_t* password,
                 ByteStream** stream) override;
-    // A file written through the stream is flushed to the disk before it is closed.
+    // Its streams are ResizableStreams. A file written through the stream is flushed to the disk
+    // before it is closed.
     Status CloseStream(ByteStream* stream) override;
     // Attributes, last-write time (DOS form, local time) and size.
     Status GetInfo(const wchar_t* path, ByteStream* stream, EntryInfo* info) override;

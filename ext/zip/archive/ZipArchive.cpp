@@ -4,6 +4,7 @@
 #include "archive/DirectoryReader.h"
 #include "archive/NameCodec.h"
 #include "archive/ScopeExit.h"
+#include "archive/UndoRecord.h"
 #include "streams/EntryStream.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ Status ZipArchive::LoadDirectory(bool unchanged) {
     m_comment.clear();
     m_offsetDelta = 0;
     m_prefixLength = 0;
+    m_directoryStart = 0;
     m_newestTime = 0;
     if (m_sourceSize == 0) {
         m_table.InheritIds(previous, unchanged);
@@ -77,6 +79,7 @@ Status ZipArchive::LoadDirectory(bool unchanged) {
     m_comment = std::move(facts.comment);
     m_offsetDelta = facts.offsetDelta;
     m_prefixLength = facts.prefixLength;
+    m_directoryStart = facts.directoryStart;
     m_newestTime = facts.newestTime;
     if (facts.anyAes) m_aes = true;
     return kOk;
@@ -85,6 +88,10 @@ Status ZipArchive::LoadDirectory(bool unchanged) {
 Status ZipArchive::MountImpl(bool create) {
     if (m_mountCount > 0) return kOk;
     if (!m_parent) return kErrInvalidParameter;
+    // A commit in place that an ended process left half-done is undone before anything is read.
+    const size_t slash = m_path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : m_path.substr(0, slash + 1);
+    ZIP_RETURN_IF_FAILED(RecoverArchive(*m_parent, folder, m_path.substr(folder.size())));
     const Status opened = OpenSource();
     if (opened == kErrFileNotFound && create) {
         // A new archive: no source until the first commit writes the file.

@@ -12,6 +12,12 @@
 // long as the archive stays mounted: through commits, renames and discarded updates. A new mount
 // numbers the entries afresh.
 //
+// An update that only adds entries is committed in place when the parent driver's streams can be
+// cut and flushed (ResizableStream.h): the new entries and a new directory are written over the old
+// directory, under the protection of an undo record (UndoRecord.h). Mount first applies what such
+// a commit of an ended process left behind, so that the archive is the old one or the new one,
+// never a mixture.
+//
 // Updates nest: only the outermost BeginUpdate/CommitUpdate pair does work. Creating an entry,
 // Delete and Rename each run inside an update of their own unless the caller holds one open. A step
 // that fails marks the open update failed; its outermost commit then discards every change of the
@@ -32,6 +38,18 @@ namespace zip {
 
 class EntryStream;
 struct EntryReadPlan;
+
+// The points of a commit in place, in order, at which crash tests end the process.
+enum class CommitStep {
+    UndoCreated,       // the undo record exists, empty
+    UndoPartlyWritten, // its header is written, the old tail not yet
+    UndoWritten,       // the record is whole and flushed; the archive is not touched yet
+    AppendPartlyDone,  // part of the new entries' bytes is in the archive
+    TailWritten,       // the new directory and end records are written, not yet cut and flushed
+    BeforeUndoDelete,  // the new archive is on the disk, the record still there
+    UndoDeleted,       // done
+};
+typedef void (*CommitStepHook)(CommitStep step, void* data);
 
 class ZipArchive final : public FileDriver {
   public:
@@ -119,6 +137,11 @@ class ZipArchive final : public FileDriver {
     void SetCompressionLevel(int level) { m_level = level < 0 ? 0 : (level > 9 ? 9 : level); }
     // How long a commit waits for another program to let go of the archive file (RenameWithRetry.h).
     void SetReplaceRetry(const RetryPolicy& policy) { m_replaceRetry = policy; }
+    // Called at each CommitStep of a commit in place (tests).
+    void SetCommitStepHook(CommitStepHook hook, void* data) {
+        m_stepHook = hook;
+        m_stepData = data;
+    }
 
     bool IsMounted() const { return m_mountCount > 0; }
     bool InUpdate() const { return m_updateDepth > 0; }
@@ -165,6 +188,15 @@ class ZipArchive final : public FileDriver {
     void DropTemporaryFile();
     Status Discard();
     Status ReplaceArchive();
+    // The commit in place (InPlaceCommit.cpp). `done` false: nothing was touched and the update
+    // is to be committed by a rewrite.
+    bool AddsOnly() const;
+    Status AppendInPlace(ProgressCallback progress, void* data, bool* done);
+    Status WriteAppendedTail(ByteStream& record, int64_t recordTail, int64_t newBytesEnd, uint8_t* buffer,
+                             uint32_t bufferSize, ProgressCallback progress, void* data, int64_t* newEnd);
+    void Step(CommitStep step) {
+        if (m_stepHook) m_stepHook(step, m_stepData);
+    }
 
     std::wstring m_path;
     std::wstring m_tempPath;
@@ -172,11 +204,17 @@ class ZipArchive final : public FileDriver {
     DriverStream m_source;
     int64_t m_sourceSize = 0;
     int64_t m_prefixLength = 0; // bytes in front of the first entry, kept by a rewrite
+    int64_t m_directoryStart = 0;
     DriverStream m_tempFile;
     std::unique_ptr<BufferedStream> m_output;
     int m_mountCount = 0;
     int m_updateDepth = 0;
     bool m_updateFailed = false;
+    // The entries the outermost update began with: their count and the sum of their ids.
+    size_t m_updateBaseCount = 0;
+    uint64_t m_updateBaseIds = 0;
+    CommitStepHook m_stepHook = nullptr;
+    void* m_stepData = nullptr;
     // The entry being written: held outside the table until it is finished, so that an entry it
     // replaces stays readable and an aborted one leaves no trace in the table.
     EntryPtr m_held;

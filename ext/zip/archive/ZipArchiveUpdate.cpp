@@ -1,7 +1,8 @@
-// Update transactions of ZipArchive. The old archive file is never written: an update goes into a
-// temporary file beside it, which replaces it in one step when everything has been written and
-// flushed. Whatever fails before that leaves the old file as it was, and the table is read again
-// from it, so the archive is exactly as before the update.
+// Update transactions of ZipArchive. An update goes into a temporary file beside the archive. An
+// update that only added entries is then appended to the archive in place (InPlaceCommit.cpp);
+// any other replaces the archive with the temporary file in one step when everything has been
+// written and flushed. Whatever fails before that leaves the old file as it was, and the table is
+// read again from it, so the archive is exactly as before the update.
 #include "archive/ZipArchive.h"
 #include "archive/CommitWriter.h"
 #include "archive/LeftoverSweep.h"
@@ -108,6 +109,11 @@ Status ZipArchive::BeginUpdateImpl() {
     ZIP_RETURN_IF_FAILED(CreateTemporaryFile());
     // Whatever is in front of the first entry goes first, so that new offsets count it.
     ZIP_RETURN_IF_FAILED(CopyPrefix());
+    // What the update begins with, to tell at its commit whether it only added entries.
+    m_updateBaseCount = m_table.Size();
+    m_updateBaseIds = 0;
+    for (size_t i = 0; i < m_table.Size(); ++i)
+        m_updateBaseIds += m_table.At(i).id;
     dropOnFailure.Dismiss();
     m_updateFailed = false;
     m_updateDepth = 1;
@@ -145,6 +151,10 @@ Status ZipArchive::CommitUpdateImpl(bool ok, ProgressCallback progress, void* da
         if (status != kOk) return status;
         return ok ? ZIP_E_UPDATE_FAILED : discarded;
     }
+
+    bool appended = false;
+    status = Guarded([&] { return AppendInPlace(progress, data, &appended); });
+    if (appended) return status;
 
     CommitSource source;
     source.file = m_source.get();

@@ -1,5 +1,6 @@
 // Updates: nesting, commit and rollback, failures at every step of a commit, and what a rewrite
 // keeps of the old archive.
+#include "archive/LeftoverSweep.h"
 #include "archive/NameCodec.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipRecords.h"
@@ -19,6 +20,248 @@ using namespace ziptest;
 namespace {
 
 class Transactions : public UpdateFixture {};
+
+// Everything on the memory disk at one moment: what a process that ended then leaves behind.
+typedef std::map<std::wstring, Bytes> DiskState;
+
+DiskState Capture(const MemoryDriver& driver) {
+    DiskState state;
+    for (const auto& file : driver.files)
+        state[file.first] = *file.second;
+    return state;
+}
+
+std::vector<std::wstring> UndoRecords(const MemoryDriver& driver) {
+    std::vector<std::wstring> found;
+    for (const std::wstring& path : TemporaryFiles(driver.Matching(L"\\dir\\")))
+        if (path.size() > 5 && path.compare(path.size() - 5, 5, L".undo") == 0) found.push_back(path);
+    return found;
+}
+
+// The commit of an update that only adds entries, stopped at each of its steps.
+struct StepRecorder {
+    MemoryDriver* driver = nullptr;
+    std::vector<std::pair<int, DiskState>> states; // step (or 100 + progress), disk
+    int mountedDuringAppend = -1;                   // what a mount answered while the append ran
+};
+
+void RecordStep(CommitStep step, void* data) {
+    auto* recorder = static_cast<StepRecorder*>(data);
+    recorder->states.emplace_back(static_cast<int>(step), Capture(*recorder->driver));
+    if (step == CommitStep::AppendPartlyDone) {
+        MemoryDriver other;
+        for (const auto& file : recorder->states.back().second)
+            other.Put(file.first, file.second);
+        ZipArchive reader(kUpdatePath, &other);
+        recorder->mountedDuringAppend = static_cast<int>(reader.Mount());
+    }
+}
+
+int RecordProgress(int percent, void* data) {
+    auto* recorder = static_cast<StepRecorder*>(data);
+    recorder->states.emplace_back(100 + percent, Capture(*recorder->driver));
+    return 1;
+}
+
+TEST_F(Transactions, AnUpdateThatOnlyAddsAppendsInPlace) {
+    const std::string original = File();
+    const size_t directory = original.find("PK\1\2");
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"docs\\new.txt", std::string(70000, 'n')), kOk);
+    ASSERT_EQ(AddFolder(*m_archive, L"empty"), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(m_driver.replacements, 0);
+    EXPECT_TRUE(NoTemporaryFiles());
+    // The old entries are where they were; the new ones follow them.
+    const std::string file = File();
+    EXPECT_EQ(file.substr(0, directory), original.substr(0, directory));
+    EXPECT_EQ(Content(L"docs\\new.txt"), std::string(70000, 'n'));
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Joined(ListAll(*m_archive)), L"docs\\ docs\\a.txt docs\\b.txt docs\\new.txt empty\\ top.txt");
+    EXPECT_EQ(Content(L"docs\\new.txt"), std::string(70000, 'n'));
+    EXPECT_EQ(Content(L"docs\\a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(m_archive->Comment().size(), 12u);
+    EXPECT_EQ(m_driver.openStreams, 1);
+}
+
+TEST_F(Transactions, RewritesWhatIsMoreThanAnAddition) {
+    const struct {
+        const char* what;
+        std::function<Status(ZipArchive&)> change;
+        bool resizable;
+        const wchar_t* listing;
+    } cases[] = {
+        {"add and delete", [](ZipArchive& a) { AddEntry(a, L"n.txt", "n"); return a.Delete(L"top.txt"); }, true,
+         L"docs\\ docs\\a.txt docs\\b.txt n.txt"},
+        {"add and rename",
+         [](ZipArchive& a) { AddEntry(a, L"n.txt", "n"); return a.Rename(L"top.txt", L"t.txt", 0); }, true,
+         L"docs\\ docs\\a.txt docs\\b.txt n.txt t.txt"},
+        {"replace",
+         [](ZipArchive& a) {
+             ByteStream* stream = nullptr;
+             EntryInfo info;
+             const Status opened = a.Open(L"top.txt", kOpenCreateNew | kOpenReplace | kOpenWrite, &info, nullptr, &stream);
+             if (opened != kOk) return opened;
+             Status error = kOk;
+             stream->Write("new top", 7, &error);
+             return a.CloseStream(stream);
+         },
+         true, L"docs\\ docs\\a.txt docs\\b.txt top.txt"},
+        {"add, driver cannot cut files", [](ZipArchive& a) { return AddEntry(a, L"n.txt", "n"); }, false,
+         L"docs\\ docs\\a.txt docs\\b.txt n.txt top.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver.canResize = c.resizable;
+        ASSERT_EQ(Load(BuildStandard()), kOk);
+        m_driver.replacements = 0;
+        ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+        ASSERT_EQ(c.change(*m_archive), kOk);
+        ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+        EXPECT_EQ(m_driver.replacements, 1);
+        ASSERT_EQ(Remount(), kOk);
+        EXPECT_EQ(Joined(ListAll(*m_archive)), c.listing);
+        EXPECT_TRUE(NoTemporaryFiles());
+    }
+}
+
+TEST_F(Transactions, AnAppendInPlaceStoppedAtAnyStepGivesTheOldOrTheNewArchive) {
+    const std::string original = File();
+    StepRecorder recorder;
+    recorder.driver = &m_driver;
+    m_archive->SetCommitStepHook(RecordStep, &recorder);
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"docs\\new.txt", std::string(300000, 'n')), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(true, RecordProgress, &recorder), kOk);
+    // Another process's mount while the append runs waits for it instead of reading half a tail.
+    EXPECT_EQ(recorder.mountedDuringAppend, 32);
+    std::set<int> seen;
+    for (const auto& state : recorder.states) {
+        seen.insert(state.first);
+        SCOPED_TRACE(state.first);
+        // What the next mount makes of it.
+        MemoryDriver after;
+        for (const auto& file : state.second)
+            after.Put(file.first, file.second);
+        ZipArchive next(kUpdatePath, &after);
+        ASSERT_EQ(next.Mount(), kOk);
+        EXPECT_TRUE(UndoRecords(after).empty());
+        const Bytes bytes = after.Get(kUpdatePath);
+        std::string data;
+        if (state.first == static_cast<int>(CommitStep::UndoDeleted)) {
+            ASSERT_EQ(ReadEntry(next, L"docs\\new.txt", &data), kOk);
+            EXPECT_EQ(data, std::string(300000, 'n'));
+        } else {
+            // Every state before the record goes is undone to the old archive, byte for byte.
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), original);
+        }
+        ASSERT_EQ(ReadEntry(next, L"docs\\a.txt", &data), kOk);
+        EXPECT_EQ(data, std::string(3000, 'a'));
+    }
+    for (int step = 0; step <= static_cast<int>(CommitStep::UndoDeleted); ++step)
+        EXPECT_TRUE(seen.count(step)) << step;
+    EXPECT_TRUE(seen.count(100 + 50) && seen.count(100 + 100) && seen.count(100 - 1));
+}
+
+TEST_F(Transactions, AnUndoRecordIsOnlyAppliedToTheFileItWasMadeFor) {
+    const std::string original = File();
+    StepRecorder recorder;
+    recorder.driver = &m_driver;
+    m_archive->SetCommitStepHook(RecordStep, &recorder);
+    ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk);
+    DiskState left;
+    for (const auto& state : recorder.states)
+        if (state.first == static_cast<int>(CommitStep::AppendPartlyDone)) left = state.second;
+    ASSERT_FALSE(left.empty());
+    // Another program replaced the archive since: the record is dropped, the file stays.
+    const std::string other = BuildZip({StoredEntry("other.txt", "other")});
+    left[kUpdatePath] = Bytes(other.begin(), other.end());
+    MemoryDriver after;
+    for (const auto& file : left)
+        after.Put(file.first, file.second);
+    ZipArchive next(kUpdatePath, &after);
+    ASSERT_EQ(next.Mount(), kOk);
+    EXPECT_EQ(after.Get(kUpdatePath), Bytes(other.begin(), other.end()));
+    EXPECT_TRUE(UndoRecords(after).empty());
+    // A leftover of another archive in the folder is applied by the next update there.
+    MemoryDriver folder;
+    for (const auto& state : recorder.states)
+        if (state.first == static_cast<int>(CommitStep::TailWritten))
+            for (const auto& file : state.second)
+                folder.Put(file.first, file.second);
+    folder.Put(L"\\dir\\second.zip", BuildZip({StoredEntry("s.txt", "s")}));
+    ForgetLeftoverSweeps();
+    ZipArchive second(L"\\dir\\second.zip", &folder);
+    ASSERT_EQ(second.Mount(), kOk);
+    ASSERT_EQ(AddEntry(second, L"t.txt", "t"), kOk);
+    EXPECT_TRUE(UndoRecords(folder).empty());
+    EXPECT_EQ(folder.Get(kUpdatePath), Bytes(original.begin(), original.end()));
+}
+
+TEST_F(Transactions, AFullDiskOrAWriteErrorDuringAnAppendRestoresTheArchive) {
+    const std::string before = Snapshot();
+    const std::string file = File();
+    const auto update = [&] {
+        Status status = m_archive->BeginUpdate();
+        if (status == kOk) status = AddEntry(*m_archive, L"docs\\c.txt", std::string(5000, 'c'));
+        if (status == kOk) status = AddEntry(*m_archive, L"d.txt", std::string(300, 'd'));
+        if (!m_archive->InUpdate()) return status;
+        const Status committed = m_archive->CommitUpdate(status == kOk, nullptr, nullptr);
+        return status != kOk ? status : committed;
+    };
+    const auto expectOld = [&] {
+        EXPECT_EQ(File(), file);
+        EXPECT_TRUE(NoTemporaryFiles());
+        EXPECT_EQ(m_driver.replacements, 0);
+    };
+    // A disk that fills up: the old tail goes back at once (cutting the file makes the room).
+    bool succeeded = false;
+    for (int64_t room = 0; !succeeded && room < 40000; room += 61) {
+        SCOPED_TRACE(room);
+        ASSERT_EQ(Load(file), kOk);
+        m_driver.replacements = 0;
+        m_driver.capacity = m_driver.UsedBytes() + room;
+        const Status status = update();
+        m_driver.capacity = -1;
+        if (status == kOk) {
+            succeeded = true;
+            break;
+        }
+        EXPECT_EQ(status, 112u);
+        EXPECT_TRUE(m_archive->IsMounted());
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(m_driver.openStreams, 1);
+        expectOld();
+    }
+    EXPECT_TRUE(succeeded);
+    // Writes that fail for good: the record stays, and the next mount puts the old tail back.
+    succeeded = false;
+    for (int64_t budget = 0; !succeeded && budget < 40000; budget += 97) {
+        SCOPED_TRACE(budget);
+        ASSERT_EQ(Load(file), kOk);
+        m_driver.writeBudget = budget;
+        const Status status = update();
+        m_driver.writeBudget = -1;
+        if (status == kOk) {
+            succeeded = true;
+            break;
+        }
+        ASSERT_EQ(Remount(), kOk);
+        EXPECT_EQ(Snapshot(), before);
+        expectOld();
+    }
+    EXPECT_TRUE(succeeded);
+    // Cutting or flushing the archive fails: restored at once.
+    for (int which = 0; which < 2; ++which) {
+        ASSERT_EQ(Load(file), kOk);
+        (which ? m_driver.failFlush : m_driver.failResize) = 29;
+        EXPECT_EQ(update(), 29u);
+        m_driver.failFlush = m_driver.failResize = 0;
+        if (!m_archive->IsMounted()) ASSERT_EQ(Remount(), kOk);
+        EXPECT_EQ(Snapshot(), before);
+        expectOld();
+    }
+}
 
 TEST_F(Transactions, NestedUpdatesCommitOnceAtTheOutermostLevel) {
     ASSERT_EQ(m_archive->BeginUpdate(), kOk);
@@ -93,14 +336,17 @@ TEST_F(Transactions, EveryFailureDuringACommitLeavesTheOldArchive) {
 }
 
 TEST_F(Transactions, WritesSixtyFourBitEndRecordsOnlyFrom65535Records) {
-    // A folder with entries below it takes no record; an empty one does until something goes in.
+    // A rewrite: a folder with entries below it takes no record; an empty one does until something
+    // goes in.
+    m_driver.canResize = false;
     std::vector<RawEntry> entries;
     for (int i = 0; i < 65531; ++i)
         entries.push_back(StoredEntry("n" + std::to_string(i), ""));
     entries.push_back(StoredEntry("full/", ""));
     entries.push_back(StoredEntry("full/x", ""));
     entries.push_back(StoredEntry("empty/", ""));
-    ASSERT_EQ(Load(BuildZip(entries)), kOk); // 65,533 records once full/ is implied
+    const std::string original = BuildZip(entries);
+    ASSERT_EQ(Load(original), kOk); // 65,533 records once full/ is implied
     const auto endRecord = [&] {
         const std::string file = File();
         const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
@@ -126,6 +372,18 @@ TEST_F(Transactions, WritesSixtyFourBitEndRecordsOnlyFrom65535Records) {
     EXPECT_EQ(Content(L"one.txt"), "1");
     EXPECT_EQ(Content(L"full\\y"), "y");
     EXPECT_EQ(Content(L"empty\\in.txt"), "in");
+
+    // An append in place keeps every record of the file (full/ and empty/ too): 65,535 of them
+    // need the 64-bit records.
+    m_driver.canResize = true;
+    ASSERT_EQ(Load(original), kOk);
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    EXPECT_EQ(AddEntry(*m_archive, L"empty\\in.txt", "in"), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    EXPECT_EQ(endRecord(), std::make_pair(uint16_t(0xFFFF), uint64_t(65535)));
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Content(L"empty\\in.txt"), "in");
+    EXPECT_EQ(Content(L"full\\x"), "");
 }
 
 TEST_F(Transactions, IdsAreUniqueAndKeptForTheWholeMount) {

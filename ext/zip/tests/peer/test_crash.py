@@ -1,7 +1,9 @@
 """Crash safety of commits: the driver process is ended at several points of an update (by itself
-through --kill-at, and from outside by SIGKILL while it copies a large archive); the archive must
-be whole afterwards, and byte for byte the old one unless the replacement had already happened."""
+through --kill-at, and from outside by SIGKILL while it copies or appends to a large archive); once
+the library next opens the archive it must be whole, and byte for byte the old one unless the
+replacement (or the append in place) had been completed."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -14,6 +16,16 @@ import peerlib  # noqa: E402
 from peerlib import driver, run, windows_path  # noqa: E402
 
 KILLED = 99  # the driver's exit code when it ends itself at a kill point
+# Undo records of appends in place: named as temporary files, with ".undo".
+UNDO_NAME = re.compile(r'VEXP[0-9A-F]{8}-[0-9A-F]{16}-[0-9A-F]{8}\.undo\Z')
+# The steps of an append in place, in order (zipdrv --kill-at): all but the last leave the undo
+# record behind.
+APPEND_STEPS = ('undo-created', 'undo-partial', 'undo-written', 'append-partial', 'tail-written',
+                'before-undo-delete', 'undo-deleted')
+
+
+def undo_records(folder):
+    return sorted(f for f in os.listdir(folder) if UNDO_NAME.match(f))
 
 
 class CrashSafety(peerlib.CorpusTestCase):
@@ -24,11 +36,28 @@ class CrashSafety(peerlib.CorpusTestCase):
         with open(os.path.join(self.extra, 'added.bin'), 'wb') as f:
             f.write(os.urandom(300000))
 
-    def assert_whole(self, archive, names):
-        run(['unzip', '-tq', archive])
+    def next_open(self, archive):
+        """What the library makes of the archive when it next opens it (a leftover undo record is
+        applied then)."""
+        # The system may take a moment to see a process that was killed from outside as ended;
+        # until then its record counts as a live update's (the open answers 32).
+        for _ in range(50):
+            result = driver('list', windows_path(archive), '-q', check=False)
+            if result.returncode == 0:
+                break
+            time.sleep(0.1)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(undo_records(os.path.dirname(archive)), [])
+
+    def assert_whole(self, archive, names, contents=None):
         driver('test', windows_path(archive), '-q')
+        run(['unzip', '-tq', archive])
+        run(['7z', 't', archive])
         with zipfile.ZipFile(archive) as z:
             self.assertEqual(sorted(n for n in z.namelist() if not n.endswith('/')), sorted(names))
+            self.assertIsNone(z.testzip())
+            for name, data in (contents or {}).items():
+                self.assertEqual(z.read(name), data, name)
 
     def test_a_commit_ended_at_any_point_leaves_the_old_archive(self):
         archive = self.temp.join('a.zip')
@@ -52,6 +81,7 @@ class CrashSafety(peerlib.CorpusTestCase):
                 with self.subTest(operation=operation, point=point):
                     result = driver(operation, windows_path(archive), *arguments, '--kill-at', point, check=False)
                     self.assertEqual(result.returncode, KILLED, result.stderr)
+                    self.next_open(archive)
                     self.assertEqual(peerlib.digest(archive), original)
                     self.assert_whole(archive, self.files)
         # The next update clears away what the ended processes left behind, and nothing else.
@@ -59,9 +89,37 @@ class CrashSafety(peerlib.CorpusTestCase):
         driver('delete', windows_path(archive), 'hello.txt')
         self.assert_whole(archive, [n for n in self.files if n != 'hello.txt'])
         self.assertEqual(peerlib.temporary_files(self.temp.path), [])
+        self.assertEqual(undo_records(self.temp.path), [])
         for name, data in users.items():
             with open(name, 'rb') as f:
                 self.assertEqual(f.read(), data)
+
+    def test_an_append_in_place_ended_at_any_step_gives_the_old_or_the_new_archive(self):
+        archive = self.temp.join('a.zip')
+        driver('add', windows_path(archive), windows_path(self.source))
+        shutil.copy(archive, archive + '.orig')
+        original = peerlib.digest(archive)
+        added = {'added.bin': open(os.path.join(self.extra, 'added.bin'), 'rb').read()}
+        for point in APPEND_STEPS + ('1', '50', '51', '90', '100', 'final'):
+            with self.subTest(point=point):
+                result = driver('add', windows_path(archive), windows_path(self.extra), '--kill-at', point,
+                                check=False)
+                self.assertEqual(result.returncode, KILLED, result.stderr)
+                if point != 'undo-deleted':
+                    # The archive was changed in place: peers see it as it is only after the
+                    # library has opened it again.
+                    self.assertTrue(undo_records(self.temp.path))
+                self.next_open(archive)
+                if point == 'undo-deleted':
+                    self.assert_whole(archive, list(self.files) + ['added.bin'], added)
+                    shutil.copy(archive + '.orig', archive)
+                else:
+                    self.assertEqual(peerlib.digest(archive), original)
+                    self.assert_whole(archive, self.files)
+        # Completed, the append leaves nothing behind but the temporary files of the ended runs.
+        driver('add', windows_path(archive), windows_path(self.extra))
+        self.assert_whole(archive, list(self.files) + ['added.bin'], added)
+        self.assertEqual(undo_records(self.temp.path), [])
 
     def test_a_process_killed_from_outside_leaves_a_whole_archive(self):
         large = self.temp.join('large')
@@ -83,6 +141,7 @@ class CrashSafety(peerlib.CorpusTestCase):
                 time.sleep(delay)
                 process.kill()
                 process.wait()
+                self.next_open(archive)
                 # Either the old archive, untouched, or the new one, complete; never a mixture.
                 if peerlib.digest(archive) == original:
                     outcomes.add('old')

@@ -1,5 +1,6 @@
 // Streams over shared byte vectors; writes past the end grow the file.
 #include "support/MemoryDriver.h"
+#include "archive/ResizableStream.h"
 
 #include <new>
 #include <string.h>
@@ -7,10 +8,11 @@
 namespace ziptest {
 namespace {
 
-class MemoryStream final : public zip::ByteStream {
+class MemoryStream : public zip::ByteStream {
   public:
     MemoryStream(std::shared_ptr<Bytes> bytes, MemoryDriver* driver, bool writable)
         : m_bytes(std::move(bytes)), m_driver(driver), m_writable(writable) {}
+    virtual ~MemoryStream() = default;
 
     int32_t Read(void* buffer, uint32_t count) override {
         if (m_position >= static_cast<int64_t>(m_bytes->size())) return 0;
@@ -35,6 +37,11 @@ class MemoryStream final : public zip::ByteStream {
             }
             m_driver->writeBudget -= count;
         }
+        const int64_t growth = m_position + count - static_cast<int64_t>(m_bytes->size());
+        if (m_driver && m_driver->capacity >= 0 && growth > 0 && m_driver->UsedBytes() + growth > m_driver->capacity) {
+            if (error) *error = 112;
+            return 0;
+        }
         if (m_position + count > static_cast<int64_t>(m_bytes->size())) {
             try {
                 m_bytes->resize(m_position + count);
@@ -49,11 +56,26 @@ class MemoryStream final : public zip::ByteStream {
     }
     const std::shared_ptr<Bytes>& Content() const { return m_bytes; }
 
-  private:
+  protected:
     std::shared_ptr<Bytes> m_bytes;
     MemoryDriver* m_driver;
     bool m_writable;
     int64_t m_position = 0;
+};
+
+class ResizableMemoryStream final : public MemoryStream, public zip::ResizableStream {
+  public:
+    using MemoryStream::MemoryStream;
+
+    zip::Status SetLength(int64_t length) override {
+        if (!m_writable) return 5;
+        if (m_driver && m_driver->failResize) return m_driver->failResize;
+        return zip::Guarded([&] {
+            m_bytes->resize(static_cast<size_t>(length));
+            return zip::kOk;
+        });
+    }
+    zip::Status Flush() override { return m_driver && m_driver->failFlush ? m_driver->failFlush : zip::kOk; }
 };
 
 // A find hands out this, as the table's opaque FindHandle.
@@ -145,7 +167,9 @@ zip::Status MemoryDriver::OpenImpl(const wchar_t* path, uint32_t access, zip::En
         bytes = found->second;
     }
     // The stream is made before the file, so that a failure leaves no file behind.
-    auto opened = std::make_unique<MemoryStream>(bytes, this, (access & zip::kOpenWrite) != 0);
+    const bool writable = (access & zip::kOpenWrite) != 0;
+    std::unique_ptr<MemoryStream> opened(canResize ? new ResizableMemoryStream(bytes, this, writable)
+                                                   : new MemoryStream(bytes, this, writable));
     if (found == files.end()) files.emplace(path, bytes);
     if (info) {
         *info = zip::EntryInfo{};

@@ -23,6 +23,15 @@ class MemoryDriver final : public zip::FileDriver {
 
     // Failure injection. Writes fail with 112 (disk full) once this many bytes went out in total.
     int64_t writeBudget = -1;
+    // A disk of this many bytes: a write that would make the files larger in total fails with 112
+    // (disk full); making a file shorter gives the room back.
+    int64_t capacity = -1;
+    int64_t UsedBytes() const {
+        int64_t used = 0;
+        for (const auto& file : files)
+            used += static_cast<int64_t>(file.second->size());
+        return used;
+    }
     // The replacement of the archive by the temporary file (a rename with kRenameReplace, or of a
     // new archive) fails with this status when not 0: `replaceFailures` times, or always when -1.
     zip::Status failReplace = 0;
@@ -34,6 +43,11 @@ class MemoryDriver final : public zip::FileDriver {
     std::vector<std::wstring> refusedCreates;
     // Opening an existing file fails with this status when not 0.
     zip::Status failOpenExisting = 0;
+    // Streams can set their file's length (a commit in place needs it), unless this is false; when
+    // they can, SetLength and Flush fail with these statuses when not 0.
+    bool canResize = true;
+    zip::Status failResize = 0;
+    zip::Status failFlush = 0;
     // Counts, for tests that check what happened.
     int openStreams = 0;
     int replacements = 0;

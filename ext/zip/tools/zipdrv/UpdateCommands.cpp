@@ -1,5 +1,6 @@
 // add, delete and rename, each as one update; --rollback discards it and --kill-at ends the process
-// at a chosen point of the commit (crash tests).
+// at a chosen point of the commit (crash tests): "write" before it, a percentage of its progress,
+// "final" at its end, or a step of a commit in place (kCommitSteps).
 #include "archive/DosTime.h"
 #include "device/Device.h"
 #include "zipdrv/Commands.h"
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <stdlib.h>
+#include <wctype.h>
 #include <windows.h>
 
 namespace zipdrv {
@@ -25,12 +27,33 @@ int Progress(int percent, void* data) {
     const auto* options = static_cast<const Options*>(data);
     const std::wstring& at = options->killAt;
     if (at == L"final" && percent == -1) Die();
-    if (!at.empty() && at != L"final" && at != L"write" && percent >= _wtoi(at.c_str())) Die();
+    if (!at.empty() && iswdigit(at[0]) && percent >= _wtoi(at.c_str())) Die();
     return 1;
+}
+
+// The steps of a commit in place, by the names --kill-at takes for them.
+const struct {
+    const wchar_t* name;
+    zip::CommitStep step;
+} kCommitSteps[] = {
+    {L"undo-created", zip::CommitStep::UndoCreated},
+    {L"undo-partial", zip::CommitStep::UndoPartlyWritten},
+    {L"undo-written", zip::CommitStep::UndoWritten},
+    {L"append-partial", zip::CommitStep::AppendPartlyDone},
+    {L"tail-written", zip::CommitStep::TailWritten},
+    {L"before-undo-delete", zip::CommitStep::BeforeUndoDelete},
+    {L"undo-deleted", zip::CommitStep::UndoDeleted},
+};
+
+void KillAtStep(zip::CommitStep step, void* data) {
+    const auto* options = static_cast<const Options*>(data);
+    for (const auto& named : kCommitSteps)
+        if (named.step == step && options->killAt == named.name) Die();
 }
 
 zip::Status Finish(zip::ZipArchive& archive, const Options& options, zip::Status status) {
     if (options.killAt == L"write") Die();
+    archive.SetCommitStepHook(KillAtStep, const_cast<Options*>(&options));
     const zip::Status committed = archive.CommitUpdate(status == zip::kOk && !options.rollback, Progress,
                                                        const_cast<Options*>(&options));
     return status != zip::kOk ? status : committed;

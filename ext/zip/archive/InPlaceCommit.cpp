@@ -1,0 +1,262 @@
+// The commit of an update that only adds entries: instead of a new archive, the new entries' bytes
+// (from the update's temporary file) and a new directory are written over the old directory, and
+// the file is cut to its new length. An undo record beside the archive holds the old tail until the
+// new one is on the disk; a failure on the way writes the old tail back at once, and a process that
+// ends on the way leaves the record for the next mount (UndoRecord.h).
+#include "archive/CommitWriter.h"
+#include "archive/DriverStream.h"
+#include "archive/ResizableStream.h"
+#include "archive/ScopeExit.h"
+#include "archive/TemporaryName.h"
+#include "archive/UndoRecord.h"
+#include "archive/ZipArchive.h"
+#include "archive/ZipRecords.h"
+#include "crypto/SecureRandom.h"
+#include "streams/BufferSizing.h"
+#include "vshell/Types.h"
+
+#include <new>
+#include <windows.h>
+
+namespace zip {
+namespace {
+
+constexpr int kRecordNameTries = 16;
+constexpr Status kErrAlreadyExists = 183;
+constexpr uint32_t kShortestDescriptor = 12;
+
+// The old archive as it was: its bytes from the start of the old directory on come from the undo
+// record, since the archive's own are being overwritten.
+class OldArchive final : public ByteStream {
+  public:
+    OldArchive(ByteStream& head, ByteStream& tail, int64_t split, int64_t tailAt)
+        : m_head(head), m_tail(tail), m_split(split), m_tailAt(tailAt) {}
+
+    int32_t Read(void* buffer, uint32_t count) override {
+        int32_t got;
+        if (m_position < m_split) {
+            const int64_t left = m_split - m_position;
+            if (count > left) count = static_cast<uint32_t>(left);
+            got = m_head.Seek(m_position) == m_position ? m_head.Read(buffer, count) : -1;
+        } else {
+            const int64_t at = m_tailAt + (m_position - m_split);
+            got = m_tail.Seek(at) == at ? m_tail.Read(buffer, count) : -1;
+        }
+        if (got > 0) m_position += got;
+        return got;
+    }
+    int64_t Seek(int64_t position) override { return position < 0 ? -1 : (m_position = position); }
+    int64_t Tell() override { return m_position; }
+    uint32_t Write(const void*, uint32_t, Status* error) override {
+        if (error) *error = kErrNotSupported;
+        return 0;
+    }
+
+  private:
+    ByteStream& m_head;
+    ByteStream& m_tail;
+    int64_t m_split;
+    int64_t m_tailAt; // where the tail's bytes start in the record
+    int64_t m_position = 0;
+};
+
+} // namespace
+
+bool ZipArchive::AddsOnly() const {
+    if (!m_source || m_sourceSize <= 0 || m_tempPath.empty() || m_offsetDelta != 0) return false;
+    if (m_directoryStart < m_prefixLength || m_directoryStart > m_sourceSize) return false;
+    size_t old = 0;
+    uint64_t ids = 0;
+    for (size_t i = 0; i < m_table.Size(); ++i) {
+        const ZipEntry& entry = m_table.At(i);
+        if (entry.state & kStateWritten) continue;
+        if (entry.state & kStateRenamed) return false;
+        // A folder that lost what implied it needs a record of its own: a removal happened.
+        if ((entry.state & kStateSynthesized) && !m_table.HasChildren(i)) return false;
+        ++old;
+        ids += entry.id;
+    }
+    // Ids are unique: the same count and sum mean the same entries, none removed or replaced.
+    return old == m_updateBaseCount && ids == m_updateBaseIds;
+}
+
+Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* done) {
+    *done = false;
+    if (!AddsOnly()) return kOk;
+    const size_t slash = m_path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : m_path.substr(0, slash + 1);
+    if (folder.size() + kUndoNameLength > static_cast<size_t>(kMaxPath)) return kOk;
+
+    // The last entry must end before the old directory, which is about to be overwritten.
+    const ZipEntry* last = nullptr;
+    for (size_t i = 0; i < m_table.Size(); ++i) {
+        const ZipEntry& entry = m_table.At(i);
+        if (entry.state & (kStateWritten | kStateSynthesized)) continue;
+        if (!last || entry.localOffset > last->localOffset) last = &entry;
+    }
+    if (last) {
+        uint8_t header[local::kSize];
+        if (ReadAt(*m_source, int64_t(last->localOffset), header, sizeof(header), ZIP_E_TRUNCATED) != kOk ||
+            Get32(header) != local::kSignature)
+            return kOk;
+        uint64_t end = last->localOffset + local::kSize + Get16(header + local::kNameLength) +
+                       Get16(header + local::kExtraLength) + last->packedSize;
+        if (Get16(header + local::kFlags) & kFlagDescriptor) end += kShortestDescriptor;
+        if (end > uint64_t(m_directoryStart)) return kOk;
+    }
+    uint32_t bufferSize = CopyBufferSize(FreePhysicalMemory());
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bufferSize]);
+    if (!buffer) {
+        bufferSize = kSmallCopyBuffer;
+        buffer.reset(new (std::nothrow) uint8_t[bufferSize]);
+        if (!buffer) return kOk;
+    }
+    if (m_output->Flush() != kOk) return kOk; // the rewrite reports it
+    const int64_t newBytesEnd = m_output->Tell();
+    TemporaryName name;
+    name.kind = TemporaryKind::Undo;
+    if (!ThisProcess(&name.owner)) return kOk;
+    UndoFacts facts;
+    facts.archiveName = m_path.substr(folder.size());
+    facts.originalLength = uint64_t(m_sourceSize);
+    facts.tailStart = uint64_t(m_directoryStart);
+
+    // The archive file is opened again for writing, with the same sharing as before. A driver
+    // whose files cannot be cut, or a file that cannot be written, gets the rewrite.
+    DetachReaders();
+    m_source.reset();
+    ByteStream* opened = nullptr;
+    EntryInfo info;
+    const Status reopened = m_parent->Open(m_path.c_str(), kOpenExisting | kOpenRead | kOpenWrite, &info, nullptr, &opened);
+    DriverStream writable(reopened == kOk ? opened : nullptr, ReturnToDriver{m_parent});
+    ResizableStream* control = writable ? AsResizable(writable.get()) : nullptr;
+    if (!control || info.size != uint64_t(m_sourceSize)) {
+        writable.reset();
+        const Status back = OpenSource();
+        if (back != kOk) {
+            *done = true;
+            DropTemporaryFile();
+            Unmount();
+            return back;
+        }
+        return kOk;
+    }
+    m_source = std::move(writable);
+
+    // The undo record, whole and on the disk before the archive is touched.
+    std::wstring recordPath;
+    DriverStream record(nullptr, ReturnToDriver{m_parent});
+    for (int i = 0; i < kRecordNameTries && !record; ++i) {
+        if (!SecureRandom(&name.random, sizeof(name.random))) name.random = GetTickCount() + i;
+        std::wstring candidate = folder + FormatTemporaryName(name);
+        ByteStream* made = nullptr;
+        const Status status = m_parent->Open(candidate.c_str(), kOpenCreateNew | kOpenWrite | kOpenRead, nullptr,
+                                             nullptr, &made);
+        if (status == kOk) {
+            record.reset(made);
+            recordPath.swap(candidate);
+        } else if (status != kErrFileExists && status != kErrAlreadyExists) {
+            return kOk;
+        }
+    }
+    if (!record) return kOk;
+    // Until the archive is touched, whatever goes wrong (an allocation too) takes the record away.
+    ScopeExit forgetRecord([&] {
+        record.reset();
+        ForgetUndoRecord(*m_parent, recordPath);
+    });
+    RunningAppend running(recordPath);
+    Step(CommitStep::UndoCreated);
+    struct StepForward {
+        ZipArchive* archive;
+        static void Call(UndoStep step, void* data) {
+            if (step == UndoStep::PartlyWritten) static_cast<StepForward*>(data)->archive->Step(CommitStep::UndoPartlyWritten);
+        }
+    } forward{this};
+    Status written = WriteUndoRecord(*record, *m_source, &facts, buffer.get(), bufferSize, StepForward::Call, &forward);
+    const Status closed = m_parent->CloseStream(record.release());
+    if (written == kOk) written = closed;
+    if (written == kOk) {
+        opened = nullptr;
+        EntryInfo recordInfo;
+        written = m_parent->Open(recordPath.c_str(), kOpenExisting | kOpenRead, &recordInfo, nullptr, &opened);
+        if (written == kOk) record.reset(opened);
+    }
+    // Nothing is touched yet: the rewrite may still succeed where the record failed.
+    if (written != kOk) return kOk;
+    forgetRecord.Dismiss();
+    Step(CommitStep::UndoWritten);
+
+    // From here the archive changes: every failure puts the old tail back.
+    *done = true;
+    int64_t newEnd = 0;
+    Status status = Guarded([&] {
+        return WriteAppendedTail(*record, facts.headerSize, newBytesEnd, buffer.get(), bufferSize, progress, data,
+                                 &newEnd);
+    });
+    if (progress) progress(-1, data);
+    if (status == kOk) {
+        Step(CommitStep::TailWritten);
+        status = control->SetLength(newEnd);
+        if (status == kOk) status = control->Flush();
+    }
+    if (status != kOk) {
+        const Status restored = RestoreTail(*m_source, *control, *record, facts, buffer.get(), bufferSize);
+        record.reset();
+        if (restored != kOk) {
+            // The record stays: the next mount puts the old tail back.
+            DropTemporaryFile();
+            Unmount();
+            return status;
+        }
+        ForgetUndoRecord(*m_parent, recordPath);
+        Discard();
+        return status;
+    }
+    Step(CommitStep::BeforeUndoDelete);
+    record.reset();
+    ForgetUndoRecord(*m_parent, recordPath);
+    Step(CommitStep::UndoDeleted);
+    DropTemporaryFile();
+    // The new archive is in place; one that cannot be read again is only unmounted.
+    m_sourceSize = newEnd;
+    if (LoadDirectory() != kOk) Unmount();
+    return kOk;
+}
+
+Status ZipArchive::WriteAppendedTail(ByteStream& record, int64_t recordTail, int64_t newBytesEnd, uint8_t* buffer,
+                                     uint32_t bufferSize, ProgressCallback progress, void* data, int64_t* newEnd) {
+    BufferedStream out(m_source.get(), bufferSize);
+    ZIP_RETURN_IF_FAILED(out.Init());
+    out.Seek(m_directoryStart);
+    // The update's entries, as the temporary file holds them after the copied prefix.
+    bool first = true;
+    for (int64_t at = m_prefixLength; at < newBytesEnd;) {
+        const int64_t left = newBytesEnd - at;
+        const uint32_t take = left < bufferSize ? static_cast<uint32_t>(left) : bufferSize;
+        ZIP_RETURN_IF_FAILED(ReadAt(*m_tempFile, at, buffer, take, ZIP_E_SHORT_COPY));
+        ZIP_RETURN_IF_FAILED(WriteAll(out, buffer, take));
+        at += take;
+        if (first) {
+            ZIP_RETURN_IF_FAILED(out.Flush());
+            Step(CommitStep::AppendPartlyDone);
+            first = false;
+        }
+    }
+    OldArchive old(*m_source, record, m_directoryStart, recordTail);
+    CommitSource source;
+    source.file = &old;
+    source.offsetDelta = m_offsetDelta;
+    source.inPlace = true;
+    source.writtenShift = m_directoryStart - m_prefixLength;
+    CommitSettings settings;
+    settings.codePage = m_codePage;
+    settings.comment = &m_comment;
+    settings.progress = progress;
+    settings.progressData = data;
+    ZIP_RETURN_IF_FAILED(WriteArchive(m_table, source, out, settings));
+    *newEnd = out.Tell();
+    return kOk;
+}
+
+} // namespace zip
