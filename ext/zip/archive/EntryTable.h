@@ -1,5 +1,9 @@
 // The archive's sorted table of entries: binary-search lookups, subtree ranges, the folders that
 // have no record of their own, and the entries' ids.
+//
+// New entries wait in a short sorted list of their own and join the table in one merge when the
+// list is full or when anything asks for an index: adding n entries in any order costs about
+// n * sqrt(n) moves, not n * n. Lookups that need no index (FindEntry) search both.
 #pragma once
 
 #include "archive/ZipEntry.h"
@@ -18,9 +22,18 @@ enum class Lookup {
 
 class EntryTable {
   public:
-    size_t Size() const { return m_entries.size(); }
-    ZipEntry& At(size_t index) { return *m_entries[index]; }
-    const ZipEntry& At(size_t index) const { return *m_entries[index]; }
+    size_t Size() const {
+        Settle();
+        return m_entries.size();
+    }
+    ZipEntry& At(size_t index) {
+        Settle();
+        return *m_entries[index];
+    }
+    const ZipEntry& At(size_t index) const {
+        Settle();
+        return *m_entries[index];
+    }
     // Changes whenever entries come, go or change their names; find handles compare it.
     uint64_t Generation() const { return m_generation; }
 
@@ -31,16 +44,16 @@ class EntryTable {
     // Takes over `previous`'s entries and counters, leaving it with none of its entries.
     void Swap(EntryTable& previous);
     void Reserve(size_t count) { m_entries.reserve(count); }
-    // Makes sure one more entry goes in without an allocation (growing geometrically).
-    void ReserveOneMore() {
-        if (m_entries.size() == m_entries.capacity()) m_entries.reserve(m_entries.size() * 2 + 16);
-    }
+    // Makes sure one more entry goes in, and the waiting ones join, without an allocation (growing
+    // geometrically).
+    void ReserveOneMore();
     // Appends without keeping the order or giving an id (reading the directory); Sort() and
     // InheritIds() follow.
     void Append(EntryPtr entry);
     void Sort();
-    // Inserts at the sorted position, gives the entry an id when it has none, returns the position.
-    size_t Insert(EntryPtr entry);
+    // Inserts in the name order (after entries of the same name) and gives the entry an id when it
+    // has none.
+    void Insert(EntryPtr entry);
     // A table read again gives each entry the id its name had in `previous` (sorted too), and a new
     // id to every entry that has none: ids stay what they were for as long as the archive is mounted.
     // `unchanged` says the file is the one `previous` was read from (a discarded update): names that
@@ -55,6 +68,8 @@ class EntryTable {
     // kOk with the index; kErrFileNotFound when nothing matches; ZIP_E_EMPTY_NAME for "".
     // One trailing backslash of `path` is ignored.
     Status Find(std::wstring_view path, Lookup mode, size_t* index) const;
+    // The entry Find would find (FileOrFolder or FolderOnly), or null; waiting entries stay waiting.
+    const ZipEntry* FindEntry(std::wstring_view path, Lookup mode) const;
     // First index not below `key` in the table's order.
     size_t LowerBound(std::wstring_view key) const;
     // First index after `key` in the table's order.
@@ -75,13 +90,23 @@ class EntryTable {
 
   private:
     uint32_t NextId();
+    // Merges the waiting entries into the table.
+    void Settle() const {
+        if (!m_waiting.empty()) Merge();
+    }
+    void Merge() const;
+    static size_t LowerBoundIn(const std::vector<EntryPtr>& entries, std::wstring_view key);
+    static size_t UpperBoundIn(const std::vector<EntryPtr>& entries, std::wstring_view key);
+    static const ZipEntry* ExactIn(const std::vector<EntryPtr>& entries, std::wstring_view key);
 
     struct FormerName {
         std::wstring name;
         uint32_t id;
     };
 
-    std::vector<EntryPtr> m_entries;
+    // Both change in a merge only, which keeps what the table holds: const lookups may merge.
+    mutable std::vector<EntryPtr> m_entries;
+    mutable std::vector<EntryPtr> m_waiting; // sorted; not yet in m_entries
     std::vector<FormerName> m_formerNames; // since the table was read
     uint64_t m_generation = 0;
     uint32_t m_nextId = 1;

@@ -39,21 +39,19 @@ Status ZipArchive::CreateEntry(std::wstring_view path, uint32_t access, EntryInf
     if (!name.empty() && name.back() == L'\\') name.pop_back();
     ZIP_RETURN_IF_FAILED(CheckNewName(name));
 
-    size_t index = 0;
+    // Lookups without an index: entries added in this update can wait to be merged into the table.
     bool replacing = false;
-    if (m_table.Find(name, Lookup::FileOrFolder, &index) == kOk) {
-        const ZipEntry& existing = m_table.At(index);
-        if (existing.IsFolder() != folder) return ZIP_E_KIND_MISMATCH;
+    if (const ZipEntry* existing = m_table.FindEntry(name, Lookup::FileOrFolder)) {
+        if (existing->IsFolder() != folder) return ZIP_E_KIND_MISMATCH;
         replacing = !folder && (access & kOpenReplace) && stream;
         if (!replacing) {
-            FillInfo(existing, info);
+            FillInfo(*existing, info);
             return kErrFileExists;
         }
     }
     const size_t slash = name.rfind(L'\\');
-    size_t folderIndex = 0;
     if (slash != std::wstring::npos &&
-        m_table.Find(std::wstring_view(name).substr(0, slash), Lookup::FolderOnly, &folderIndex) != kOk)
+        !m_table.FindEntry(std::wstring_view(name).substr(0, slash), Lookup::FolderOnly))
         return kErrPathNotFound;
     if (m_writing) return ZIP_E_BUSY;
     if (folder) name += L'\\';

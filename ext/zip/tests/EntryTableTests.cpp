@@ -109,9 +109,41 @@ TEST(EntryLookup, FindsByModeOrReportsWhy) {
 
 TEST(EntryTable, InsertsAtTheSortedPlace) {
     EntryTable table = Table({L"a\\", L"c.txt"});
-    EXPECT_EQ(table.Insert(Entry(L"b.txt")), 1u);
-    EXPECT_EQ(table.Insert(Entry(L"A\\z")), 1u);
+    table.Insert(Entry(L"b.txt"));
+    table.Insert(Entry(L"A\\z"));
     EXPECT_EQ(Names(table), L"a\\ A\\z b.txt c.txt");
+}
+
+TEST(EntryTable, WaitingEntriesAreFoundAndJoinInOrder) {
+    // Names go in backwards, so that every one belongs before all the others: 5,000 of them pass
+    // through the waiting list many times. Equal names keep the order they came in.
+    EntryTable table = Table({L"d\\", L"m.txt"});
+    const ZipEntry* twin = nullptr;
+    for (int i = 4999; i >= 0; --i) {
+        table.ReserveOneMore();
+        wchar_t name[32];
+        swprintf(name, 32, L"d\\f%04d", i);
+        table.Insert(Entry(name, static_cast<uint32_t>(i)));
+        ASSERT_NE(table.FindEntry(name, Lookup::FileOrFolder), nullptr) << i;
+        if (i == 2500) {
+            table.ReserveOneMore();
+            auto again = Entry(L"D\\F2500", 77777);
+            twin = again.get();
+            table.Insert(std::move(again));
+        }
+    }
+    EXPECT_NE(table.FindEntry(L"d", Lookup::FolderOnly), nullptr);
+    EXPECT_EQ(table.FindEntry(L"d\\f5000", Lookup::FileOrFolder), nullptr);
+    EXPECT_EQ(table.FindEntry(L"m.txt", Lookup::FolderOnly), nullptr);
+    size_t index = 0;
+    ASSERT_EQ(table.Find(L"d\\f2500", Lookup::FileOrFolder, &index), kOk);
+    EXPECT_EQ(table.At(index).localOffset, 2500u);
+    EXPECT_EQ(&table.At(index + 1), twin);
+    ASSERT_EQ(table.Size(), 5003u);
+    for (size_t i = 1; i < table.Size(); ++i)
+        ASSERT_LE(CompareNames(table.At(i - 1).name, table.At(i).name), 0) << i;
+    EXPECT_EQ(table.At(0).name, L"d\\");
+    EXPECT_EQ(table.At(5002).name, L"m.txt");
 }
 
 TEST(FolderSynthesis, AddsEveryMissingLevelOnce) {

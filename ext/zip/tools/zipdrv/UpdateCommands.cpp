@@ -65,7 +65,8 @@ zip::Status AddFile(zip::ZipArchive& archive, const Options& options, const std:
     if (!platform::DevGetAttributesEx(source.c_str(), &data)) return GetLastError();
     FileHandle file(platform::DevCreateFile(source.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     if (!file.Valid()) return GetLastError();
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+    // One buffer for every file: a block this large is mapped and unmapped by the heap each time.
+    static std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
     zip::EntryInfo info;
     info.mask = zip::kInfoAttributes | zip::kInfoTime | zip::kInfoSizes;
     info.attributes = data.dwFileAttributes & ~FILE_ATTRIBUTE_DIRECTORY;
