@@ -44,9 +44,10 @@ Status ZipArchive::TakeStream(bool write, bool deflated, std::unique_ptr<EntrySt
 }
 
 void ZipArchive::ReturnStream(std::unique_ptr<EntryStream> stream, bool ok) {
-    // One deflate state is kept across the entries of an update: zlib's allocations are the
-    // expensive part of adding many small files.
-    if (ok && m_updateDepth > 0 && !m_cachedStream && stream->Deflated() && stream->Reset(m_level) == kOk)
+    // One deflate state is kept across the entries of an update, and one inflate state across
+    // reads: zlib's allocations and a fresh buffer are the expensive part of many small entries.
+    const bool keep = m_updateDepth > 0 || stream->GetDirection() == EntryStream::Direction::Read;
+    if (ok && keep && !m_cachedStream && stream->Deflated() && stream->Reset(m_level) == kOk)
         m_cachedStream = std::move(stream);
 }
 

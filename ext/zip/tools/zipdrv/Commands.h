@@ -16,6 +16,8 @@ struct Options {
     bool rollback = false; // discard the update instead of committing it
     std::wstring killAt;   // "write", "final" or a percentage: end the process there
     bool quiet = false;
+    int threads = 0; // extract's workers; 0: one per processor
+    std::wstring archivePath;
     std::vector<std::wstring> arguments; // after the archive path
 };
 

@@ -13,7 +13,8 @@
 //
 // Options: -l LEVEL (0 stores), -p PASSWORD, --aes STRENGTH (1-3; 0 traditional), --cp CODEPAGE
 // (0 ANSI, 1 OEM, 65001 UTF-8), --rollback (discard the update), --kill-at write|final|PERCENT
-// (end the process there, for crash tests), -q. Paths are device paths or host paths with a drive.
+// (end the process there, for crash tests), -q, -j THREADS (extract's workers; one per processor
+// unless given). Paths are device paths or host paths with a drive.
 #include "archive/PlainFileDriver.h"
 #include "zipdrv/Commands.h"
 #include "zipdrv/Console.h"
@@ -48,6 +49,8 @@ bool ParseOptions(int argc, wchar_t** argv, zipdrv::Options* options) {
             options->rollback = true;
         else if (arg == L"-q")
             options->quiet = true;
+        else if (arg == L"-j" && hasValue)
+            options->threads = _wtoi(argv[++i]);
         else if (!arg.empty() && arg[0] == L'-' && arg.size() > 1)
             return false;
         else
@@ -79,6 +82,7 @@ int Run(int argc, wchar_t** argv) {
     if (command == L"hold") return Hold(path, argc > 3 && std::wstring(argv[3]) == L"read");
     zipdrv::Options options;
     if (!ParseOptions(argc, argv, &options)) return Usage();
+    options.archivePath = path;
 
     zip::PlainFileDriver files;
     zip::ZipArchive archive(path.c_str(), &files);
