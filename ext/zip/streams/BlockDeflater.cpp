@@ -14,6 +14,8 @@ namespace zip {
 namespace {
 
 constexpr uint32_t kDictionary = 32 * 1024;
+// Less than this is one block: handing it to the worker would cost more than it saves.
+constexpr uint32_t kSmallest = 64 * 1024;
 // Below this much free memory one zlib stream does the work (each deflater holds about 2 MB).
 constexpr uint64_t kEnoughMemory = 64ull << 20;
 
@@ -33,8 +35,9 @@ struct BlockDeflater::Compressor {
     Status Init(int level) {
         if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return kErrNoMemory;
         ready = true;
-        // A block's worst case, the sync flush's empty stored block and the final block's end.
-        capacity = static_cast<uint32_t>(deflateBound(&z, kBlock)) + 64;
+        // The larger block's worst case (the pair is split unevenly), the sync flush's empty stored
+        // block and the final block's end.
+        capacity = static_cast<uint32_t>(deflateBound(&z, 2 * kBlock)) + 64;
         output.reset(new (std::nothrow) uint8_t[capacity]);
         return output ? kOk : kErrNoMemory;
     }
@@ -171,7 +174,10 @@ Status BlockDeflater::Finish(const Sink& sink) {
 
 Status BlockDeflater::CompressHeld(uint32_t count, bool last, const Sink& sink) {
     uint8_t* const start = m_input.get() + kDictionary;
-    const uint32_t firstCount = count > kBlock ? kBlock : count;
+    // The caller's thread also reads, checks and writes the data around each pair: it takes 7/16
+    // of the pair, the worker the rest, so that both finish at about the same time. A short entry
+    // is split too (its one pair is all there is), a tiny one not.
+    const uint32_t firstCount = count < kSmallest ? count : count / 16 * 7;
     const uint32_t secondCount = count - firstCount;
     const uint32_t secondPrimer = firstCount < kDictionary ? firstCount + m_dictionary : kDictionary;
     const uint32_t cappedSecondPrimer = secondPrimer > kDictionary ? kDictionary : secondPrimer;

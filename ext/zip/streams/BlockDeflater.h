@@ -1,8 +1,9 @@
-// Deflating one entry's data on two processors. The data is cut into blocks of kBlock bytes; two
-// neighbouring blocks are compressed at once, the second on a worker thread, each as a raw deflate
-// run primed with the 32 KiB of data before it and ended with a sync flush (the last one with the
-// final block), so that the runs, written in order, form one ordinary deflate stream that any
-// inflater reads. The cost against one run is a few bytes per block.
+// Deflating one entry's data on two processors. The data is cut into pairs of kBlock bytes each;
+// the two parts of a pair are compressed at once, the first (a little less than half) on the
+// caller's thread and the second on a worker thread, each as a raw deflate run primed with the
+// 32 KiB of data before it and ended with a sync flush (the last one with the final block), so
+// that the runs, written in order, form one ordinary deflate stream that any inflater reads. The
+// cost against one run is a few bytes per part.
 //
 // Owned by one writing entry stream and used on the caller's thread only; the worker starts at the
 // first pair of blocks and ends with the object. Without a worker both blocks are compressed on

@@ -477,7 +477,9 @@ TEST_F(EntryStreams, KeepsTheDeflaterAfterAnEntryWasRead) {
 TEST_F(EntryStreams, DeflatesInBlocksThatReadBackAsOneStream) {
     // Sizes about the block deflater's block and pair boundaries, compressible and not.
     constexpr uint32_t kBlock = BlockDeflater::kBlock;
-    const size_t sizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 2 * kBlock + 1, 5 * kBlock + 7};
+    const size_t sizes[] = {0,          1,          65535,          65536,         kBlock - 1,
+                            kBlock,     kBlock + 1, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 1,
+                            5 * kBlock + 7};
     ASSERT_EQ(Load(BuildZip({})), kOk);
     ASSERT_EQ(m_archive->BeginUpdate(), kOk);
     std::string noise(5 * kBlock + 7, '\0');
