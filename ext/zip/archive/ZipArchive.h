@@ -60,8 +60,9 @@ class ZipArchive final : public FileDriver {
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     // Opens the archive file and reads its directory (64-bit records included); a file of 0 bytes
-    // is an empty archive. A failure leaves the archive unmounted. Mounting a mounted archive does
-    // nothing.
+    // is an empty archive. An append in place that an ended process left unfinished is undone
+    // first (UndoRecord.h); 32 while another process appends to the archive. A failure leaves the
+    // archive unmounted. Mounting a mounted archive does nothing.
     Status Mount() override;
     // As Mount, but a missing file (2) makes a new, empty archive instead: the file is made by the
     // first commit that succeeds, and nothing is left behind when no commit does.
@@ -115,8 +116,9 @@ class ZipArchive final : public FileDriver {
     Status BeginUpdate();
     // `ok` false discards the update (at any level). The outermost commit writes the new archive,
     // calling `progress` with 0..100 (a negative answer stops with ZIP_E_ABORTED) and -1 at the end,
-    // and replaces the archive file; on any failure the old file stays and the temporary file is
-    // deleted. ZIP_E_UPDATE_FAILED when `ok` was true but a step of the update had failed.
+    // and replaces the archive file, or, for an update that only added entries, appends to it in
+    // place; on any failure the old file stays (or its old tail is put back) and the temporary
+    // file is deleted. ZIP_E_UPDATE_FAILED when `ok` was true but a step of the update had failed.
     // kOk means the new file is in place. If it cannot be opened and read again afterwards, the
     // archive is left unmounted (IsMounted() false, every mount dropped): Mount it again to go on.
     // Data in front of the first entry (a self-extractor's stub) is kept, and the new offsets
