@@ -210,6 +210,13 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
             return status;
         }
         ForgetUndoRecord(*m_parent, recordPath);
+        // Open for reading only again, so that other programs can read the file.
+        CloseSource();
+        if (OpenSource() != kOk) {
+            DropTemporaryFile();
+            Unmount();
+            return status;
+        }
         Discard();
         return status;
     }
@@ -218,9 +225,10 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     ForgetUndoRecord(*m_parent, recordPath);
     Step(CommitStep::UndoDeleted);
     DropTemporaryFile();
-    // The new archive is in place; one that cannot be read again is only unmounted.
-    m_sourceSize = newEnd;
-    if (LoadDirectory() != kOk) Unmount();
+    // The new archive is in place. It is open for reading only again, shared as before the update,
+    // so that other programs can read it; one that cannot be read again is only unmounted.
+    CloseSource();
+    if (OpenSource() != kOk || LoadDirectory() != kOk) Unmount();
     return kOk;
 }
 

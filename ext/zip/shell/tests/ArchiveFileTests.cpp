@@ -246,8 +246,8 @@ TEST_F(Archives, NamesFromOtherNamespacesPassTheChecksOfNamesReadFromOne) {
     ShellAllocator* allocator = nullptr;
     ASSERT_TRUE(VShellGetMalloc(&allocator));
     allocator->Free(item);
-    // Read as another program would: after the shell let go of the file.
-    EXPECT_TRUE(TheRegistry().Dettach(kArchive));
+    // Another program reads the file while the shell still holds the archive (after an append in
+    // place too, the shell keeps it open for reading only).
     const std::string bytes = m_device.ReadFile(kArchive);
     EXPECT_NE(bytes.find("in/ok.txt"), std::string::npos);
     EXPECT_EQ(bytes.find("up.txt"), std::string::npos);
