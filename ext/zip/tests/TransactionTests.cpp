@@ -257,7 +257,9 @@ TEST_F(Transactions, AFullDiskOrAWriteErrorDuringAnAppendRestoresTheArchive) {
         (which ? m_driver.failFlush : m_driver.failResize) = 29;
         EXPECT_EQ(update(), 29u);
         m_driver.failFlush = m_driver.failResize = 0;
-        if (!m_archive->IsMounted()) ASSERT_EQ(Remount(), kOk);
+        if (!m_archive->IsMounted()) {
+            ASSERT_EQ(Remount(), kOk);
+        }
         EXPECT_EQ(Snapshot(), before);
         expectOld();
     }

@@ -147,7 +147,11 @@ def main():
         os.makedirs(one)
         with open(os.path.join(one, 'one.txt'), 'wb') as f:
             f.write(b'one more entry\n')
-        restore = lambda: shutil.copy(j('large.orig'), j('large.zip'))
+        def restore():
+            # The copy is on the disk before each timed add: otherwise the add's flushes (the undo
+            # record's, then the archive's) wait for the whole gigabyte the copy left in memory.
+            shutil.copy(j('large.orig'), j('large.zip'))
+            os.sync()
         ours = best_time(restore, drv + ['add', windows_path(j('large.zip')), windows_path(one)])
         megabytes = os.path.getsize(j('large.orig')) >> 20
         peer = best_time(restore, ['zip', '-q', j('large.zip'), 'one.txt'], cwd=one)
