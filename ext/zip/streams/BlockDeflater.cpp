@@ -1,4 +1,4 @@
-// Two-processor deflate of one entry, block pair by block pair.
+// Two-processor deflate of one entry, pair by pair, with the next pair filled meanwhile.
 #include "streams/BlockDeflater.h"
 #include "streams/BufferSizing.h"
 
@@ -13,10 +13,10 @@
 namespace zip {
 namespace {
 
-constexpr uint32_t kDictionary = 32 * 1024;
-// Less than this is one block: handing it to the worker would cost more than it saves.
+// Less than this at the end is compressed on the caller's thread: handing it to the workers
+// would cost more than it saves.
 constexpr uint32_t kSmallest = 64 * 1024;
-// Below this much free memory one zlib stream does the work (each deflater holds about 2 MB).
+// Below this much free memory one zlib stream does the work (the deflater holds about 4 MB).
 constexpr uint64_t kEnoughMemory = 64ull << 20;
 
 } // namespace
@@ -35,9 +35,9 @@ struct BlockDeflater::Compressor {
     Status Init(int level) {
         if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return kErrNoMemory;
         ready = true;
-        // The larger block's worst case (the pair is split unevenly), the sync flush's empty stored
-        // block and the final block's end.
-        capacity = static_cast<uint32_t>(deflateBound(&z, 2 * kBlock)) + 64;
+        // A half's worst case (a half is at most kBlock), the sync flush's empty stored block and the
+        // final block's end.
+        capacity = static_cast<uint32_t>(deflateBound(&z, kBlock)) + 64;
         output.reset(new (std::nothrow) uint8_t[capacity]);
         return output ? kOk : kErrNoMemory;
     }
@@ -133,19 +133,44 @@ std::unique_ptr<BlockDeflater> BlockDeflater::MaybeCreate(int level) {
 BlockDeflater::BlockDeflater(int level) : m_level(level) {}
 
 BlockDeflater::~BlockDeflater() {
-    m_worker.reset(); // before the compressor it uses
+    // Before the compressors and buffers they use; a pair in flight is finished and dropped.
+    m_firstWorker.reset();
+    m_secondWorker.reset();
 }
 
 Status BlockDeflater::Init() {
-    m_input.reset(new (std::nothrow) uint8_t[kDictionary + 2 * kBlock]);
+    for (auto& buffer : m_buffers) {
+        buffer.reset(new (std::nothrow) uint8_t[kDictionaryBytes + 2 * kBlock]);
+        if (!buffer) return kErrNoMemory;
+    }
     m_first.reset(new (std::nothrow) Compressor);
     m_second.reset(new (std::nothrow) Compressor);
-    if (!m_input || !m_first || !m_second) return kErrNoMemory;
+    if (!m_first || !m_second) return kErrNoMemory;
     ZIP_RETURN_IF_FAILED(m_first->Init(m_level));
     return m_second->Init(m_level);
 }
 
+bool BlockDeflater::StartWorkers() {
+    if (m_firstWorker) return true;
+    if (m_workersFailed) return false;
+    m_firstWorker.reset(new (std::nothrow) Worker(*m_first));
+    m_secondWorker.reset(new (std::nothrow) Worker(*m_second));
+    if (!m_firstWorker || !m_secondWorker || !m_firstWorker->Start() || !m_secondWorker->Start()) {
+        m_firstWorker.reset();
+        m_secondWorker.reset();
+        m_workersFailed = true;
+        return false;
+    }
+    return true;
+}
+
 Status BlockDeflater::Reset(int level) {
+    // An entry given up half-way may leave a pair in flight: it is waited for and dropped.
+    if (m_inFlight) {
+        m_firstWorker->Wait();
+        m_secondWorker->Wait();
+        m_inFlight = false;
+    }
     m_held = 0;
     m_dictionary = 0;
     if (level == m_level) return kOk;
@@ -158,58 +183,67 @@ Status BlockDeflater::Write(const uint8_t* data, uint32_t count, const Sink& sin
     while (count > 0) {
         uint32_t take = 2 * kBlock - m_held;
         if (take > count) take = count;
-        memcpy(m_input.get() + kDictionary + m_held, data, take);
+        memcpy(Held() + m_held, data, take);
         m_held += take;
         data += take;
         count -= take;
         // A full pair waits for more data or the end: only the end may close the stream.
-        if (m_held == 2 * kBlock && count > 0) ZIP_RETURN_IF_FAILED(CompressHeld(m_held, false, sink));
+        if (m_held == 2 * kBlock && count > 0) ZIP_RETURN_IF_FAILED(Launch(false, sink));
     }
     return kOk;
 }
 
 Status BlockDeflater::Finish(const Sink& sink) {
-    return CompressHeld(m_held, true, sink);
+    if (m_held < kSmallest) {
+        // Too little to share: compressed here, after the pair in flight.
+        ZIP_RETURN_IF_FAILED(Collect(sink));
+        m_first->Run(Held(), m_held, m_dictionary, true);
+        ZIP_RETURN_IF_FAILED(m_first->status);
+        m_held = 0;
+        return sink(m_first->output.get(), m_first->produced);
+    }
+    ZIP_RETURN_IF_FAILED(Launch(true, sink));
+    return Collect(sink);
 }
 
-Status BlockDeflater::CompressHeld(uint32_t count, bool last, const Sink& sink) {
-    uint8_t* const start = m_input.get() + kDictionary;
-    // The caller's thread also reads, checks and writes the data around each pair: it takes 7/16
-    // of the pair, the worker the rest, so that both finish at about the same time. A short entry
-    // is split too (its one pair is all there is), a tiny one not.
-    const uint32_t firstCount = count < kSmallest ? count : count / 16 * 7;
+Status BlockDeflater::Launch(bool last, const Sink& sink) {
+    ZIP_RETURN_IF_FAILED(Collect(sink));
+    uint8_t* const start = Held();
+    const uint32_t count = m_held;
+    const uint32_t firstCount = count / 2;
     const uint32_t secondCount = count - firstCount;
-    const uint32_t secondPrimer = firstCount < kDictionary ? firstCount + m_dictionary : kDictionary;
-    const uint32_t cappedSecondPrimer = secondPrimer > kDictionary ? kDictionary : secondPrimer;
-    bool posted = false;
-    if (secondCount > 0) {
-        if (!m_worker && !m_workerFailed) {
-            m_worker.reset(new (std::nothrow) Worker(*m_second));
-            if (!m_worker || !m_worker->Start()) {
-                m_worker.reset();
-                m_workerFailed = true;
-            }
-        }
-        if (m_worker) {
-            m_worker->Post(start + firstCount, secondCount, cappedSecondPrimer, last);
-            posted = true;
-        }
+    const uint32_t secondPrimer = firstCount + m_dictionary < kDictionaryBytes ? firstCount + m_dictionary : kDictionaryBytes;
+    if (StartWorkers()) {
+        m_firstWorker->Post(start, firstCount, m_dictionary, false);
+        m_secondWorker->Post(start + firstCount, secondCount, secondPrimer, last);
+    } else {
+        m_first->Run(start, firstCount, m_dictionary, false);
+        m_second->Run(start + firstCount, secondCount, secondPrimer, last);
     }
-    m_first->Run(start, firstCount, m_dictionary, last && secondCount == 0);
-    if (secondCount > 0 && !posted) m_second->Run(start + firstCount, secondCount, cappedSecondPrimer, last);
-    if (posted) m_worker->Wait();
-    ZIP_RETURN_IF_FAILED(m_first->status);
-    ZIP_RETURN_IF_FAILED(sink(m_first->output.get(), m_first->produced));
-    if (secondCount > 0) {
-        ZIP_RETURN_IF_FAILED(m_second->status);
-        ZIP_RETURN_IF_FAILED(sink(m_second->output.get(), m_second->produced));
-    }
-    // The last 32 KiB of what was compressed prime the next block.
-    const uint32_t keep = count + m_dictionary < kDictionary ? count + m_dictionary : kDictionary;
-    memmove(m_input.get() + kDictionary - keep, start + count - keep, keep);
+    m_inFlight = true;
+    m_flightFirst = firstCount;
+    m_flightSecond = secondCount;
+    // The other buffer goes on, primed with the last 32 KiB of this pair; this one stays untouched
+    // until the pair is collected.
+    const uint32_t keep = count + m_dictionary < kDictionaryBytes ? count + m_dictionary : kDictionaryBytes;
+    m_current ^= 1;
+    memcpy(Held() - keep, start + count - keep, keep);
     m_dictionary = keep;
     m_held = 0;
     return kOk;
+}
+
+Status BlockDeflater::Collect(const Sink& sink) {
+    if (!m_inFlight) return kOk;
+    if (m_firstWorker) {
+        m_firstWorker->Wait();
+        m_secondWorker->Wait();
+    }
+    m_inFlight = false;
+    ZIP_RETURN_IF_FAILED(m_first->status);
+    ZIP_RETURN_IF_FAILED(m_second->status);
+    ZIP_RETURN_IF_FAILED(sink(m_first->output.get(), m_first->produced));
+    return sink(m_second->output.get(), m_second->produced);
 }
 
 } // namespace zip

@@ -1,13 +1,14 @@
 // Deflating one entry's data on two processors. The data is cut into pairs of kBlock bytes each;
-// the two parts of a pair are compressed at once, the first (a little less than half) on the
-// caller's thread and the second on a worker thread, each as a raw deflate run primed with the
-// 32 KiB of data before it and ended with a sync flush (the last one with the final block), so
-// that the runs, written in order, form one ordinary deflate stream that any inflater reads. The
-// cost against one run is a few bytes per part.
+// the two halves of a pair are compressed at once on two worker threads, each as a raw deflate run
+// primed with the 32 KiB of data before it and ended with a sync flush (the last one with the
+// final block), so that the runs, written in order, form one ordinary deflate stream that any
+// inflater reads. The cost against one run is a few bytes per half.
 //
-// Owned by one writing entry stream and used on the caller's thread only; the worker starts at the
-// first pair of blocks and ends with the object. Without a worker both blocks are compressed on
-// the caller's thread, with the same output.
+// While a pair is being compressed the caller fills the other of two input buffers; its output is
+// handed to the sink when the next pair starts or at the end, so a sink's failure is reported by a
+// later Write or by Finish. Owned by one writing entry stream and used on the caller's thread
+// only; the workers start at the first pair and end with the object. Without workers the halves
+// are compressed on the caller's thread, with the same output.
 #pragma once
 
 #include "archive/ZipStatus.h"
@@ -20,7 +21,7 @@ namespace zip {
 
 class BlockDeflater {
   public:
-    static constexpr uint32_t kBlock = 256 * 1024;
+    static constexpr uint32_t kBlock = 512 * 1024;
     // Receives compressed bytes in order; may change them (a cipher works in place).
     using Sink = std::function<Status(uint8_t* data, uint32_t count)>;
 
@@ -40,16 +41,27 @@ class BlockDeflater {
   private:
     explicit BlockDeflater(int level);
     Status Init();
-    // Compresses the first `count` bytes of the input as one or two blocks and hands them on.
-    Status CompressHeld(uint32_t count, bool last, const Sink& sink);
+    bool StartWorkers();
+    // Hands the held data to the workers as one pair (the last one when `last`), after the pair
+    // in flight is collected, and goes on in the other buffer.
+    Status Launch(bool last, const Sink& sink);
+    // Waits for the pair in flight and hands its output on.
+    Status Collect(const Sink& sink);
+    uint8_t* Held() const { return m_buffers[m_current].get() + kDictionaryBytes; }
+
+    static constexpr uint32_t kDictionaryBytes = 32 * 1024;
 
     int m_level;
-    std::unique_ptr<uint8_t[]> m_input; // 2 * kBlock, after kDictionary bytes of the data before
+    // Each holds kDictionaryBytes of the data before it, then up to 2 * kBlock of data.
+    std::unique_ptr<uint8_t[]> m_buffers[2];
+    int m_current = 0;
     uint32_t m_held = 0;
-    uint32_t m_dictionary = 0;          // bytes of earlier data in front of the input
+    uint32_t m_dictionary = 0; // bytes of earlier data in front of the held data
+    bool m_inFlight = false;
+    uint32_t m_flightFirst = 0, m_flightSecond = 0; // the halves of the pair in flight
     std::unique_ptr<Compressor> m_first, m_second;
-    std::unique_ptr<Worker> m_worker;
-    bool m_workerFailed = false;
+    std::unique_ptr<Worker> m_firstWorker, m_secondWorker;
+    bool m_workersFailed = false;
 };
 
 } // namespace zip
