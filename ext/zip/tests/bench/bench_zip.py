@@ -91,6 +91,9 @@ def main():
                         shutil.rmtree(path)
                     elif os.path.exists(path):
                         os.remove(path)
+                # Every run starts with nothing waiting to be written: our commits flush the
+                # archive, and a flush also waits for whatever earlier steps left unwritten.
+                os.sync()
             return prepare
 
         ours = best_time(remove(j('ours.zip')), drv + ['add', windows_path(j('ours.zip')), windows_path(corpus), '-l', '5'])
