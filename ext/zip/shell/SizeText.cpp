@@ -4,9 +4,8 @@
 namespace zipshell {
 
 std::wstring SizeText(uint64_t bytes) {
-    if (bytes < 1024) return std::to_wstring(bytes) + L"B";
-    if (bytes < 10240000) return std::to_wstring(bytes / 1024) + L"K";
-    return std::to_wstring(bytes / 1048576) + L"M";
+    const uint64_t kilobytes = bytes / 1024;
+    return std::to_wstring(kilobytes ? kilobytes : 1) + L"K";
 }
 
 } // namespace zipshell

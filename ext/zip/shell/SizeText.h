@@ -1,5 +1,5 @@
-// The size column's text of an archive entry: the same short form the file-system namespace shows
-// for a file of that size, so that an entry and its extracted copy read alike.
+// The size column's text of an archive entry: whole kilobytes, at least one, so that an empty or
+// tiny entry still reads as taking room (the file-system column shows bytes below 1 KB instead).
 #pragma once
 
 #include <stdint.h>
@@ -8,8 +8,7 @@
 
 namespace zipshell {
 
-// "<n>B" below 1024 bytes, "<n>K" (whole kilobytes) below 10240000 bytes, "<n>M" (whole megabytes)
-// from there on.
+// "<n>K" with n the size in units of 1024 bytes, at least 1; 64-bit sizes show in full.
 std::wstring SizeText(uint64_t bytes);
 
 } // namespace zipshell

@@ -1,4 +1,4 @@
-// The size column of archive entries reads as the file-system column does for a file of that size.
+// The size column of archive entries: whole kilobytes, at least one.
 #include "ArchiveRegistry.h"
 #include "SizeText.h"
 #include "TestSupport.h"
@@ -14,20 +14,20 @@ using namespace zipshell;
 
 namespace {
 
-TEST(SizeText, MatchesTheFileSystemColumnAtEachBoundary) {
+TEST(SizeText, CountsWholeKilobytesAndAtLeastOne) {
     const struct {
         uint64_t bytes;
         const wchar_t* text;
     } cases[] = {
-        {0, L"0B"},
-        {14, L"14B"},
-        {1023, L"1023B"},
+        {0, L"1K"},
+        {14, L"1K"},
+        {1023, L"1K"},
         {1024, L"1K"},
         {2047, L"1K"},
-        {10239999, L"9999K"},
-        {10240000, L"9M"},
-        {4294967295ull, L"4095M"},
-        {6442450951ull, L"6144M"}, // beyond 32 bits
+        {2048, L"2K"},
+        {10240000, L"10000K"},
+        {4294967295ull, L"4194303K"},
+        {6442450951ull, L"6291456K"}, // beyond 32 bits
     };
     for (const auto& c : cases)
         EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
@@ -54,7 +54,7 @@ TEST(SizeText, IsWhatTheSizeColumnShowsForEntriesAndNothingForFolders) {
     }
     EXPECT_EQ(shown,
               (std::map<std::wstring, std::wstring>{
-                  {L"tiny.txt", L"14B"}, {L"kilo.bin", L"2K"}, {L"empty.txt", L"0B"}, {L"dir", L"#"}}));
+                  {L"tiny.txt", L"1K"}, {L"kilo.bin", L"2K"}, {L"empty.txt", L"1K"}, {L"dir", L"#"}}));
     folder->EndEnum();
     folder->Release();
     array->Release();
