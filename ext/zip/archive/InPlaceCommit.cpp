@@ -142,30 +142,55 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
         return kOk;
     }
     m_source = std::move(writable);
+    // Until the archive is touched, a way out goes to the rewrite with the file open for reading
+    // only again, shared as before; an archive that cannot be opened again ends the update.
+    bool readOnly = false;
+    const auto toRewrite = [&]() -> Status {
+        readOnly = true;
+        CloseSource();
+        const Status back = OpenSource();
+        if (back != kOk) {
+            *done = true;
+            DropTemporaryFile();
+            Unmount();
+        }
+        return back;
+    };
+    // The same when an exception leaves (Guarded reports it).
+    ScopeExit readOnlyAgain([&] {
+        if (!*done && !readOnly) toRewrite();
+    });
 
-    // The undo record, whole and on the disk before the archive is touched.
+    // The undo record, whole and on the disk before the archive is touched. Its name is known to
+    // be this process's running append before the file exists, so that no sweep takes it for a
+    // leftover. The record stays open (for writing too, which keeps other processes from opening
+    // it) until it is spoilt and deleted.
     std::wstring recordPath;
+    std::unique_ptr<RunningAppend> running;
     DriverStream record(nullptr, ReturnToDriver{m_parent});
     for (int i = 0; i < kRecordNameTries && !record; ++i) {
         if (!SecureRandom(&name.random, sizeof(name.random))) name.random = GetTickCount() + i;
         std::wstring candidate = folder + FormatTemporaryName(name);
+        auto announced = std::make_unique<RunningAppend>(candidate);
         ByteStream* made = nullptr;
         const Status status = m_parent->Open(candidate.c_str(), kOpenCreateNew | kOpenWrite | kOpenRead, nullptr,
                                              nullptr, &made);
         if (status == kOk) {
             record.reset(made);
             recordPath.swap(candidate);
+            running = std::move(announced);
         } else if (status != kErrFileExists && status != kErrAlreadyExists) {
-            return kOk;
+            return toRewrite();
         }
     }
-    if (!record) return kOk;
+    if (!record) return toRewrite();
+    ResizableStream* recordControl = AsResizable(record.get());
     // Until the archive is touched, whatever goes wrong (an allocation too) takes the record away.
     ScopeExit forgetRecord([&] {
         record.reset();
         ForgetUndoRecord(*m_parent, recordPath);
     });
-    RunningAppend running(recordPath);
+    if (!recordControl) return toRewrite();
     Step(CommitStep::UndoCreated);
     struct StepForward {
         ZipArchive* archive;
@@ -174,16 +199,9 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
         }
     } forward{this};
     Status written = WriteUndoRecord(*record, *m_source, &facts, buffer.get(), bufferSize, StepForward::Call, &forward);
-    const Status closed = m_parent->CloseStream(record.release());
-    if (written == kOk) written = closed;
-    if (written == kOk) {
-        opened = nullptr;
-        EntryInfo recordInfo;
-        written = m_parent->Open(recordPath.c_str(), kOpenExisting | kOpenRead, &recordInfo, nullptr, &opened);
-        if (written == kOk) record.reset(opened);
-    }
+    if (written == kOk) written = recordControl->Flush();
     // Nothing is touched yet: the rewrite may still succeed where the record failed.
-    if (written != kOk) return kOk;
+    if (written != kOk) return toRewrite();
     forgetRecord.Dismiss();
     Step(CommitStep::UndoWritten);
 
@@ -199,6 +217,14 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
         Step(CommitStep::TailWritten);
         status = control->SetLength(newEnd);
         if (status == kOk) status = control->Flush();
+    }
+    if (status == kOk) {
+        Step(CommitStep::BeforeUndoDelete);
+        // The commit point: the record is spoilt through the handle this update holds, and that is
+        // on the disk before the record is deleted. A record that could not be spoilt would undo
+        // the append at the next mount if its deletion failed too: the old tail goes back instead.
+        status = SpoilUndoRecord(*record);
+        if (status == kOk) status = recordControl->Flush();
     }
     if (status != kOk) {
         const Status restored = RestoreTail(*m_source, *control, *record, facts, buffer.get(), bufferSize);
@@ -220,8 +246,8 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
         Discard();
         return status;
     }
-    Step(CommitStep::BeforeUndoDelete);
     record.reset();
+    // A spoilt record that stays behind is only deleted by the next mount or sweep.
     ForgetUndoRecord(*m_parent, recordPath);
     Step(CommitStep::UndoDeleted);
     DropTemporaryFile();

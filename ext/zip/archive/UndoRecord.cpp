@@ -231,13 +231,17 @@ Status RestoreTail(ByteStream& archive, ResizableStream& control, ByteStream& re
     return control.Flush();
 }
 
+Status SpoilUndoRecord(ByteStream& record) {
+    const uint8_t spoilt[sizeof(kMagic)] = {};
+    return record.Seek(0) == 0 ? WriteAll(record, spoilt, sizeof(spoilt)) : kErrWriteFault;
+}
+
 void ForgetUndoRecord(FileDriver& parent, const std::wstring& path) {
     if (parent.Delete(path.c_str()) == kOk) return;
     ByteStream* opened = nullptr;
     if (parent.Open(path.c_str(), kOpenExisting | kOpenRead | kOpenWrite, nullptr, nullptr, &opened) != kOk) return;
     DriverStream record(opened, ReturnToDriver{&parent});
-    const uint8_t spoiled[sizeof(kMagic)] = {};
-    if (record->Seek(0) == 0) WriteAll(*record, spoiled, sizeof(spoiled));
+    SpoilUndoRecord(*record);
 }
 
 RunningAppend::RunningAppend(const std::wstring& path) : m_path(path) {

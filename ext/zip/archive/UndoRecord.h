@@ -50,6 +50,10 @@ Status ReadUndoRecord(ByteStream& record, int64_t size, UndoFacts* facts);
 Status RestoreTail(ByteStream& archive, ResizableStream& control, ByteStream& record, const UndoFacts& facts,
                    uint8_t* buffer, uint32_t bufferSize);
 
+// Overwrites the record's mark (not flushed): what is left is an incomplete record, which nobody
+// restores from and the next mount or sweep deletes.
+Status SpoilUndoRecord(ByteStream& record);
+
 // Deletes a record; when it cannot be deleted, spoils its check so that nobody restores from it.
 void ForgetUndoRecord(FileDriver& parent, const std::wstring& path);
 

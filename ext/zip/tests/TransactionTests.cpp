@@ -198,6 +198,31 @@ TEST_F(Transactions, AnUndoRecordIsOnlyAppliedToTheFileItWasMadeFor) {
     EXPECT_EQ(folder.Get(kUpdatePath), Bytes(original.begin(), original.end()));
 }
 
+TEST_F(Transactions, ARecordLeftBehindAfterTheCommitNeverUndoesIt) {
+    // From the commit point on, another program holds the undo record: it can be neither deleted
+    // nor opened. The commit succeeded, so the next mount must keep the new entry.
+    struct Holder {
+        MemoryDriver* driver;
+        static void Step(CommitStep step, void* data) {
+            if (step != CommitStep::BeforeUndoDelete) return;
+            auto* holder = static_cast<Holder*>(data);
+            holder->driver->failDelete = 32;
+            holder->driver->failOpenExisting = 32;
+        }
+    } holder{&m_driver};
+    m_archive->SetCommitStepHook(Holder::Step, &holder);
+    ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+    ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk);
+    ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+    m_driver.failDelete = m_driver.failOpenExisting = 0;
+    m_archive->SetCommitStepHook(nullptr, nullptr);
+    EXPECT_EQ(m_driver.replacements, 0);
+    EXPECT_EQ(UndoRecords(m_driver).size(), 1u);
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Content(L"new.txt"), "new");
+    EXPECT_TRUE(UndoRecords(m_driver).empty());
+}
+
 TEST_F(Transactions, AFullDiskOrAWriteErrorDuringAnAppendRestoresTheArchive) {
     const std::string before = Snapshot();
     const std::string file = File();
@@ -251,12 +276,17 @@ TEST_F(Transactions, AFullDiskOrAWriteErrorDuringAnAppendRestoresTheArchive) {
         expectOld();
     }
     EXPECT_TRUE(succeeded);
-    // Cutting or flushing the archive fails: restored at once.
-    for (int which = 0; which < 2; ++which) {
+    // Cutting the archive fails, flushing it fails (the undo record's flush passes), or spoiling
+    // the record at the end does not reach the disk: restored at once, or by the next mount when
+    // the flushes of the restore fail too.
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
         ASSERT_EQ(Load(file), kOk);
         (which ? m_driver.failFlush : m_driver.failResize) = 29;
+        m_driver.flushesToPass = which;
         EXPECT_EQ(update(), 29u);
         m_driver.failFlush = m_driver.failResize = 0;
+        m_driver.flushesToPass = 0;
         if (!m_archive->IsMounted()) {
             ASSERT_EQ(Remount(), kOk);
         }

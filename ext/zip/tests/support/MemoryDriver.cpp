@@ -75,7 +75,14 @@ class ResizableMemoryStream final : public MemoryStream, public zip::ResizableSt
             return zip::kOk;
         });
     }
-    zip::Status Flush() override { return m_driver && m_driver->failFlush ? m_driver->failFlush : zip::kOk; }
+    zip::Status Flush() override {
+        if (!m_driver || !m_driver->failFlush) return zip::kOk;
+        if (m_driver->flushesToPass > 0) {
+            --m_driver->flushesToPass;
+            return zip::kOk;
+        }
+        return m_driver->failFlush;
+    }
 };
 
 // A find hands out this, as the table's opaque FindHandle.
@@ -203,6 +210,7 @@ zip::Status MemoryDriver::GetInfo(const wchar_t* path, zip::ByteStream*, zip::En
 }
 
 zip::Status MemoryDriver::Delete(const wchar_t* path) {
+    if (failDelete) return failDelete;
     auto found = files.find(path);
     if (found == files.end()) return zip::kErrFileNotFound;
     // Open streams share the bytes.

@@ -43,11 +43,14 @@ class MemoryDriver final : public zip::FileDriver {
     std::vector<std::wstring> refusedCreates;
     // Opening an existing file fails with this status when not 0.
     zip::Status failOpenExisting = 0;
+    // Deleting a file fails with this status when not 0.
+    zip::Status failDelete = 0;
     // Streams can set their file's length (a commit in place needs it), unless this is false; when
     // they can, SetLength and Flush fail with these statuses when not 0.
     bool canResize = true;
     zip::Status failResize = 0;
     zip::Status failFlush = 0;
+    int flushesToPass = 0; // flushes that still succeed before failFlush applies
     // Counts, for tests that check what happened.
     int openStreams = 0;
     int replacements = 0;
