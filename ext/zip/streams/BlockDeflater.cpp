@@ -166,11 +166,11 @@ bool BlockDeflater::StartWorkers() {
 
 Status BlockDeflater::Reset(int level) {
     // An entry given up half-way may leave a pair in flight: it is waited for and dropped.
-    if (m_inFlight) {
+    if (m_inFlight && m_firstWorker) {
         m_firstWorker->Wait();
         m_secondWorker->Wait();
-        m_inFlight = false;
     }
+    m_inFlight = false;
     m_held = 0;
     m_dictionary = 0;
     if (level == m_level) return kOk;

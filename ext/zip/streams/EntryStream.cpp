@@ -76,6 +76,10 @@ Status EntryStream::Reset(int level) {
     if (m_zlib) {
         if (m_direction == Direction::Read) {
             if (inflateReset(m_zlib.get()) != Z_OK) return ZIP_E_STRUCTURE;
+            // inflateReset keeps the input pointer: input left over from an entry read only in
+            // part would be inflated as the next entry's first bytes.
+            m_zlib->next_in = nullptr;
+            m_zlib->avail_in = 0;
         } else {
             if (deflateReset(m_zlib.get()) != Z_OK) return ZIP_E_STRUCTURE;
             if (m_blocks && m_blocks->Reset(level) != kOk) m_blocks.reset();

@@ -474,6 +474,28 @@ TEST_F(EntryStreams, KeepsTheDeflaterAfterAnEntryWasRead) {
     EXPECT_EQ(ReadEntry(*m_archive, L"c", &data), kOk);
 }
 
+TEST_F(EntryStreams, AKeptInflaterStartsTheNextEntryAfresh) {
+    // The inflater is kept between reads. An entry read only in part leaves compressed input in
+    // it; the next entry must not begin with that input. Noise compresses badly, so the first read
+    // takes in much more input than the few bytes asked for.
+    std::string noise(200000, '\0');
+    uint32_t seed = 11;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    const std::string second = Sample(3000);
+    ASSERT_EQ(Load(BuildZip({DeflatedEntry("first.bin", noise), DeflatedEntry("second.txt", second)})), kOk);
+    ByteStream* stream = nullptr;
+    EntryInfo info;
+    ASSERT_EQ(m_archive->Open(L"first.bin", kOpenExisting | kOpenRead, &info, nullptr, &stream), kOk);
+    char head[100];
+    ASSERT_EQ(stream->Read(head, sizeof(head)), int32_t(sizeof(head)));
+    EXPECT_EQ(std::string(head, sizeof(head)), noise.substr(0, sizeof(head)));
+    ASSERT_EQ(m_archive->CloseStream(stream), kOk);
+    std::string data;
+    ASSERT_EQ(ReadEntry(*m_archive, L"second.txt", &data), kOk);
+    EXPECT_TRUE(data == second);
+}
+
 TEST_F(EntryStreams, DeflatesInBlocksThatReadBackAsOneStream) {
     // Sizes about the block deflater's block and pair boundaries, compressible and not.
     constexpr uint32_t kBlock = BlockDeflater::kBlock;
