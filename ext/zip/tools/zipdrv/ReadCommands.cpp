@@ -66,8 +66,10 @@ zip::Status ReadEntry(zip::ZipArchive& archive, const std::wstring& path, const 
 struct FileJob {
     std::wstring path;
     zip::EntryInfo info;
-    zip::Status result = zip::kOk;
+    // Until a worker says otherwise the file was not written.
+    zip::Status result = zip::ZIP_E_ABORTED;
     DWORD createError = 0;
+    bool created = false;
 };
 
 // The files of an extract, shared by its workers: each takes the next one not taken.
@@ -86,6 +88,7 @@ void ExtractFile(zip::ZipArchive& archive, const ExtractQueue& queue, FileJob& j
         job.createError = GetLastError();
         return;
     }
+    job.created = true;
     job.result = ReadEntry(archive, job.path, *queue.options, buffer, [&file](const uint8_t* data, uint32_t size) {
         DWORD written = 0;
         return WriteFile(file.Get(), data, size, &written, nullptr) && written == size;
@@ -97,12 +100,20 @@ void ExtractFile(zip::ZipArchive& archive, const ExtractQueue& queue, FileJob& j
     if (job.result != zip::kOk) platform::DevDeleteFile(target.c_str());
 }
 
+// Runs jobs until none is left; a job that runs out of memory fails alone (nothing leaves a worker).
 void ExtractJobs(zip::ZipArchive& archive, ExtractQueue& queue) {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunk]);
+    if (!buffer) return; // the other workers take its share; what nobody took stays failed
     for (;;) {
         const size_t index = static_cast<size_t>(InterlockedIncrement(&queue.next) - 1);
         if (index >= queue.jobs.size()) break;
-        ExtractFile(archive, queue, queue.jobs[index], buffer.get());
+        FileJob& job = queue.jobs[index];
+        try {
+            ExtractFile(archive, queue, job, buffer.get());
+        } catch (const std::bad_alloc&) {
+            job.result = zip::kErrNoMemory;
+            if (job.created) platform::DevDeleteFile((queue.destination + L"\\" + job.path).c_str());
+        }
     }
 }
 
