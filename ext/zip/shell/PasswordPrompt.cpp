@@ -7,6 +7,7 @@
 #include "pocketshell/PocketShell.h"
 
 #include <string.h>
+#include <string>
 
 namespace zipshell {
 namespace {
@@ -64,7 +65,14 @@ class PasswordDialog final : public common::DialogBase {
     }
 
     void OnEnd(INT_PTR) override {
-        // The edit keeps its own copy of the text while it lives.
+        // The edit keeps its own copy of the text while it lives, and emptying it only frees that
+        // copy: the typed characters are overwritten in place first (a text of the same length
+        // fits the edit's buffer), then the edit is emptied.
+        const int length = GetWindowTextLengthW(GetDlgItem(Window(), IDC_PASSWORD));
+        if (length > 0) {
+            std::wstring filler(static_cast<size_t>(length), L'\x2022');
+            SetDlgItemTextW(Window(), IDC_PASSWORD, filler.c_str());
+        }
         SetDlgItemTextW(Window(), IDC_PASSWORD, L"");
     }
 
