@@ -121,33 +121,16 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     facts.originalLength = uint64_t(m_sourceSize);
     facts.tailStart = uint64_t(m_directoryStart);
 
-    // The archive file is opened again for writing, with the same sharing as before. A driver
-    // whose files cannot be cut, or a file that cannot be written, gets the rewrite.
+    // The archive file is opened again for writing, with the same sharing as before. Until the
+    // archive is touched, a way out goes to the rewrite with the file open for reading only again,
+    // shared as before (only the handle changes: the file is the one that was read); an archive
+    // that cannot be opened again ends the update.
     DetachReaders();
     m_source.reset();
-    ByteStream* opened = nullptr;
-    EntryInfo info;
-    const Status reopened = m_parent->Open(m_path.c_str(), kOpenExisting | kOpenRead | kOpenWrite, &info, nullptr, &opened);
-    DriverStream writable(reopened == kOk ? opened : nullptr, ReturnToDriver{m_parent});
-    ResizableStream* control = writable ? AsResizable(writable.get()) : nullptr;
-    if (!control || info.size != uint64_t(m_sourceSize)) {
-        writable.reset();
-        const Status back = OpenSource();
-        if (back != kOk) {
-            *done = true;
-            DropTemporaryFile();
-            Unmount();
-            return back;
-        }
-        return kOk;
-    }
-    m_source = std::move(writable);
-    // Until the archive is touched, a way out goes to the rewrite with the file open for reading
-    // only again, shared as before; an archive that cannot be opened again ends the update.
     bool readOnly = false;
     const auto toRewrite = [&]() -> Status {
         readOnly = true;
-        CloseSource();
+        m_source.reset();
         const Status back = OpenSource();
         if (back != kOk) {
             *done = true;
@@ -160,6 +143,14 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     ScopeExit readOnlyAgain([&] {
         if (!*done && !readOnly) toRewrite();
     });
+    ByteStream* opened = nullptr;
+    EntryInfo info;
+    const Status reopened = m_parent->Open(m_path.c_str(), kOpenExisting | kOpenRead | kOpenWrite, &info, nullptr, &opened);
+    DriverStream writable(reopened == kOk ? opened : nullptr, ReturnToDriver{m_parent});
+    ResizableStream* control = writable ? AsResizable(writable.get()) : nullptr;
+    // A driver whose files cannot be cut, or a file that cannot be written, gets the rewrite.
+    if (!control || info.size != uint64_t(m_sourceSize)) return toRewrite();
+    m_source = std::move(writable);
 
     // The undo record, whole and on the disk before the archive is touched. Its name is known to
     // be this process's running append before the file exists, so that no sweep takes it for a
@@ -237,13 +228,7 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
         }
         ForgetUndoRecord(*m_parent, recordPath);
         // Open for reading only again, so that other programs can read the file.
-        CloseSource();
-        if (OpenSource() != kOk) {
-            DropTemporaryFile();
-            Unmount();
-            return status;
-        }
-        Discard();
+        if (toRewrite() == kOk) Discard();
         return status;
     }
     record.reset();

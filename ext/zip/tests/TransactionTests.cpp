@@ -702,6 +702,31 @@ TEST_F(Transactions, CopiesPrefixedArchivesFromTheRightOffsets) {
     EXPECT_EQ(Content(L"b.txt"), "bravo");
 }
 
+TEST_F(Transactions, AnAppendThatFallsBackToTheRewriteKeepsThePrefix) {
+    // Data in front of the archive (offsets counting it) is copied by the rewrite; the append's
+    // ways back to the rewrite (files that cannot be cut, an undo record that cannot be made) must
+    // not forget it.
+    ArchiveShape shape;
+    shape.prefix = "STUB-PROGRAM";
+    shape.offsetsCountPrefix = true;
+    for (const bool cannotCut : {true, false}) {
+        SCOPED_TRACE(cannotCut);
+        m_driver.canResize = !cannotCut;
+        ASSERT_EQ(Load(BuildZip({StoredEntry("a.txt", "alpha")}, shape)), kOk);
+        m_driver.replacements = 0;
+        ASSERT_EQ(m_archive->BeginUpdate(), kOk);
+        ASSERT_EQ(AddEntry(*m_archive, L"n.txt", "new"), kOk);
+        if (!cannotCut) m_driver.failCreate = 5; // the undo record
+        ASSERT_EQ(m_archive->CommitUpdate(true, nullptr, nullptr), kOk);
+        m_driver.failCreate = 0;
+        EXPECT_EQ(m_driver.replacements, 1);
+        EXPECT_EQ(File().substr(0, 12), "STUB-PROGRAM");
+        ASSERT_EQ(Remount(), kOk);
+        EXPECT_EQ(Content(L"a.txt"), "alpha");
+        EXPECT_EQ(Content(L"n.txt"), "new");
+    }
+}
+
 TEST_F(Transactions, NeverCopiesWhatIsNoLocalHeader) {
     RawEntry wrong = StoredEntry("wrong.txt", "w");
     wrong.storedOffset = 41; // one byte into its own local header, which a.txt ends before
