@@ -22,7 +22,9 @@ if ((${#missing[@]} > 0)); then
 fi
 
 # Sources that Debian ships only as Linux builds, fetched once and cross-built by the build.
-"$here/../third_party/mbedtls/fetch-source.sh"
-"$here/../third_party/expat/fetch-source.sh"
+"$here/fetch-debian-source.sh" mbedtls 2.28.3 3b4953aa55a681e084d31892d9904cc5328d6b4958ea57b90ae4b4f94ae69a8d \
+    "$here/../third_party/mbedtls/source"
+"$here/fetch-debian-source.sh" expat 2.5.0 ab00ee05c7067fd10a35c5d2a4922ebba746ddd50ff83b79c828da17bbdf1757 \
+    "$here/../third_party/expat/source"
 # The FTP peer that cannot be installed beside vsftpd.
 "$here/../ext/ftp/tests/peer/fetch-pure-ftpd.sh"
