@@ -80,7 +80,9 @@ class FtpClient {
     // size. Sets 0x10 in *attributes for a directory; *sizeKnown tells whether *size was set.
     FtpResult QueryAttributes(const wchar_t* path, uint32_t flags, uint32_t* attributes, uint64_t* size,
                               bool* sizeKnown);
-    // RETR or STOR over a new data connection. `expectedSize` is the item's size when known (0 if not).
+    // RETR or STOR over a new data connection. `expectedSize` is the item's size when known (0 if not):
+    // a download ends only with its data connection, and one that ends before `expectedSize` bytes
+    // fails with kFtpReadFault (the bytes read are still handed out).
     FtpResult OpenTransfer(const wchar_t* path, bool forWriting, uint64_t expectedSize,
                            std::unique_ptr<FtpTransferStream>* stream);
     FtpResult CloseTransfer(std::unique_ptr<FtpTransferStream> stream);
@@ -164,7 +166,8 @@ class FtpClient {
 // stream cannot be repositioned. Close it with FtpClient::CloseTransfer.
 class FtpTransferStream {
   public:
-    // Bytes read, 0 at the end or on failure (Status() tells which).
+    // Bytes read, 0 at the end or on failure (Status() tells which). Complete() turns true when the
+    // server has ended the data connection.
     size_t Read(void* buffer, size_t size);
     // Bytes written, 0 on failure.
     size_t Write(const void* buffer, size_t size);

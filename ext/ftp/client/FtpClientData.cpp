@@ -335,7 +335,10 @@ FtpResult FtpClient::OpenTransfer(const wchar_t* path, bool forWriting, uint64_t
 FtpResult FtpClient::CloseTransfer(std::unique_ptr<FtpTransferStream> stream) {
     if (!stream) return kFtpOk;
     const bool failed = stream->m_status != kFtpOk;
-    const FtpResult status = CloseData(stream->m_complete && !failed, stream->m_writing);
+    // A download that ended short still ended: the server's reply to it keeps the control connection
+    // in step, and no ABOR is needed.
+    const bool ended = stream->m_complete && (!failed || stream->m_status == kFtpReadFault);
+    const FtpResult status = CloseData(ended, stream->m_writing);
     return failed ? stream->m_status : status;
 }
 
@@ -361,7 +364,13 @@ size_t FtpTransferStream::Read(void* buffer, size_t size) {
         total += got;
     } while (m_wholeBuffer && total < size);
     m_moved += total;
-    if (m_expected > 0 && m_moved >= m_expected) m_complete = true;
+    // In stream mode only the end of the data connection ends the file: a file that grew since its
+    // size was asked arrives whole. Fewer bytes than announced is a cut transfer, not a smaller file.
+    if (m_complete && m_moved < m_expected) {
+        m_status = kFtpReadFault;
+        m_client->m_log.Format("DataShort %llu of %llu", static_cast<unsigned long long>(m_moved),
+                               static_cast<unsigned long long>(m_expected));
+    }
     return total;
 }
 

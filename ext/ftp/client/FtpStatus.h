@@ -13,6 +13,7 @@ constexpr FtpResult kFtpOk = 0;
 constexpr FtpResult kFtpFileNotFound = 2;      // ERROR_FILE_NOT_FOUND: reply 421 or 450
 constexpr FtpResult kFtpAccessDenied = 5;      // ERROR_ACCESS_DENIED: reply 332, 532 or 550
 constexpr FtpResult kFtpNoMemory = 8;          // ERROR_NOT_ENOUGH_MEMORY
+constexpr FtpResult kFtpReadFault = 30;        // ERROR_READ_FAULT: a download ended before its announced size
 constexpr FtpResult kFtpDiskFull = 112;        // ERROR_DISK_FULL: reply 452
 constexpr FtpResult kFtpInvalidName = 123;     // ERROR_INVALID_NAME: a name or path with CR, LF or NUL
 constexpr FtpResult kFtpPathTooLong = 206;     // ERROR_FILENAME_EXCED_RANGE: a path that does not fit

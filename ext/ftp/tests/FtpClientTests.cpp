@@ -205,6 +205,48 @@ TEST(FtpClient, ReadsRepliesWithLinesLongerThanItsBuffer) {
     EXPECT_EQ(server.Mismatch(), "");
 }
 
+// Reads a download to its end as a caller does; the result of closing it.
+FtpResult Download(FtpClient& client, const wchar_t* path, uint64_t expected, std::string* bytes) {
+    std::unique_ptr<FtpTransferStream> stream;
+    const FtpResult opened = client.OpenTransfer(path, false, expected, &stream);
+    if (opened != kFtpOk) return opened;
+    bytes->clear();
+    char buffer[1000];
+    while (!stream->Complete()) {
+        const size_t got = stream->Read(buffer, sizeof(buffer));
+        if (got == 0) break;
+        bytes->append(buffer, got);
+    }
+    return client.CloseTransfer(std::move(stream));
+}
+
+TEST(FtpClient, DownloadsUntilTheDataEndsAndFailsADownloadShorterThanAnnounced) {
+    const std::string grown(5000, 'g'), cut(1000, 'c');
+    ScriptedServer server(kGreeting, Then(Login("500 no\r\n", "257 \"/\"\r\n"),
+                                          {{"TYPE I", "200 ok\r\n"},
+                                           {"PASV", "227 Entering Passive Mode ({pasv})\r\n"},
+                                           {"RETR /grown", "150 here\r\n226 done\r\n", grown, true},
+                                           {"PASV", "227 Entering Passive Mode ({pasv})\r\n"},
+                                           {"RETR /cut", "150 here\r\n226 done\r\n", cut, true},
+                                           {"SIZE /after", "213 7\r\n"}}));
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server), kFtpOk) << client.Log();
+    std::string bytes;
+    // The file grew after its size was asked: all of it arrives.
+    EXPECT_EQ(Download(client, L"grown", 3000, &bytes), kFtpOk) << client.Log();
+    EXPECT_EQ(bytes.size(), grown.size());
+    EXPECT_TRUE(bytes == grown);
+    // The data ended before the announced size: the bytes that came are no whole file.
+    EXPECT_EQ(Download(client, L"cut", 3000, &bytes), kFtpReadFault) << client.Log();
+    EXPECT_TRUE(bytes == cut);
+    // Both transfers' replies were read: the connection is still in step, without an ABOR.
+    uint64_t size = 0;
+    EXPECT_EQ(client.QuerySize(L"after", &size), kFtpOk) << client.Log();
+    EXPECT_EQ(size, 7u);
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+}
+
 TEST(FtpClient, RequiredTlsFailsAgainstAServerWithoutIt) {
     ScriptedServer server(kGreeting, {{"AUTH TLS", "500 unknown command\r\n"}});
     FtpClient client;

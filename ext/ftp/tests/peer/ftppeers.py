@@ -161,7 +161,8 @@ class Pyftpd(Server):
     user = 'alice'
     password = 'secret word'
 
-    def __init__(self, folder, cert=None, plain_rfc959=False, throttle=0, masquerade=None, address='127.0.0.1'):
+    def __init__(self, folder, cert=None, plain_rfc959=False, throttle=0, masquerade=None, address='127.0.0.1',
+                 size_offsets=None):
         super().__init__(folder)
         self.files = os.path.join(folder, 'root')
         os.makedirs(self.files)
@@ -175,6 +176,8 @@ class Pyftpd(Server):
             command += ['--throttle', str(throttle)]
         if masquerade:
             command += ['--masquerade', masquerade]
+        for name, offset in (size_offsets or {}).items():
+            command += ['--size-offset', '%s=%d' % (name, offset)]
         command += ['--address', address]
         self._spawn(command)
         self.port = int(self.process.stdout.readline())

@@ -4,6 +4,7 @@ Prints the port on its first line of output. --plain-rfc959 takes away what mode
 (EPSV, EPRT, MLSD/MLST, UTF8), so that the client's fallbacks meet a real server.
 """
 import argparse
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -22,6 +23,8 @@ def main():
     parser.add_argument('--plain-rfc959', action='store_true')
     parser.add_argument('--throttle', type=int, default=0, help='bytes per second on data connections')
     parser.add_argument('--masquerade', help='the address PASV replies name in place of the real one')
+    parser.add_argument('--size-offset', action='append', default=[], metavar='NAME=BYTES',
+                        help='SIZE of the file NAME answers its real size plus BYTES (a file that grew or shrank)')
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -35,6 +38,17 @@ def main():
     if args.throttle:
         attributes['dtp_handler'] = type('Slow', (ThrottledDTPHandler,),
                                          {'read_limit': args.throttle, 'write_limit': args.throttle})
+    if args.size_offset:
+        offsets = dict((name, int(value)) for name, value in (o.rsplit('=', 1) for o in args.size_offset))
+
+        def ftp_SIZE(self, path):
+            try:
+                size = self.run_as_current_user(self.fs.getsize, path)
+            except OSError as err:
+                self.respond('550 %s.' % err.strerror)
+                return
+            self.respond('213 %d' % (size + offsets.get(os.path.basename(path), 0)))
+        attributes['ftp_SIZE'] = ftp_SIZE
     if args.plain_rfc959:
         dropped = ('EPSV', 'EPRT', 'MLSD', 'MLST', 'OPTS')
         attributes['proto_cmds'] = {k: v for k, v in base.proto_cmds.items() if k not in dropped}

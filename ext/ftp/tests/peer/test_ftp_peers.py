@@ -243,6 +243,33 @@ class EarlyClose(PeerCase):
                     self.assertEqual(f.read(), b'still in step\n')
 
 
+class SizeAnswers(PeerCase):
+    """SIZE only forecasts a download: the data connection's end ends the file."""
+
+    def test_a_download_is_the_file_as_it_is_now_and_a_short_one_fails(self):
+        mib = 1024 * 1024
+        server = self.start(peers.Pyftpd, size_offsets={'grew.bin': -mib, 'cut.bin': mib})
+        grew = os.urandom(3 * mib)
+        with open(os.path.join(server.files, 'grew.bin'), 'wb') as f:
+            f.write(grew)
+        with open(os.path.join(server.files, 'cut.bin'), 'wb') as f:
+            f.write(os.urandom(2 * mib))
+        base = server.credentials() + ['127.0.0.1', str(server.port)]
+        self.assertEqual(driver(*base, 'size', '/grew.bin').stdout.strip(), b'%d' % (2 * mib))
+
+        local = self.temp.join('grew.bin')
+        driver(*base, 'get', '/grew.bin', windows_path(local))
+        self.assertEqual(os.path.getsize(local), len(grew))
+        with open(local, 'rb') as f:
+            self.assertTrue(f.read() == grew)
+
+        local = self.temp.join('cut.bin')
+        result = driver(*base, 'get', '/cut.bin', windows_path(local), check=False)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b'ended before the size the server announced', result.stderr)
+        self.assertFalse(os.path.exists(local))
+
+
 class BrokenServers(PeerCase):
     def test_a_server_killed_mid_download_gives_an_error(self):
         server = self.start(peers.Pyftpd, throttle=200000)

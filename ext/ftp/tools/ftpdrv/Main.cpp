@@ -38,6 +38,8 @@ std::string StatusText(FtpResult status) {
         return "login refused";
     case kFtpNoData:
         return "no data";
+    case kFtpReadFault:
+        return "the download ended before the size the server announced";
     case kFtpBusy:
         return "busy or not supported";
     case kFtpTlsRefused:
@@ -249,16 +251,19 @@ int ParseListing(const wchar_t* path) {
         ++lines;
         ListEntry entry;
         if (!ParseListLine(&entry, line, length, clock)) continue;
-        const int chars = MultiByteToWideChar(CP_UTF8, 0, entry.name, static_cast<int>(entry.nameLength), nullptr, 0);
+        const int chars =
+            MultiByteToWideChar(CP_UTF8, 0, entry.name, static_cast<int>(entry.nameLength), nullptr, 0);
         name.resize(static_cast<size_t>(chars > 0 ? chars : 0));
         if (chars > 0)
-            MultiByteToWideChar(CP_UTF8, 0, entry.name, static_cast<int>(entry.nameLength), name.data(), chars);
+            MultiByteToWideChar(CP_UTF8, 0, entry.name, static_cast<int>(entry.nameLength), name.data(),
+                                chars);
         if (!IsUsableListName(name.data(), name.size())) continue;
         ++accepted;
         bytes += entry.size;
     }
     QueryPerformanceCounter(&end);
-    printf("lines %zu accepted %zu bytes %llu seconds %.4f\n", lines, accepted, static_cast<unsigned long long>(bytes),
+    printf("lines %zu accepted %zu bytes %llu seconds %.4f\n", lines, accepted,
+           static_cast<unsigned long long>(bytes),
            static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
     return 0;
 }
