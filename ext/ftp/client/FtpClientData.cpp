@@ -290,12 +290,10 @@ FtpResult FtpClient::NextListEntry(FtpListEntry* entry) {
         const int read = m_listing->mlsd ? ParseMlsdLine(&parsed, line, length)
                                          : ParseListLine(&parsed, line, length, m_listing->clock);
         if (!read) continue;
+        // The name is exactly what the parser found: a name may begin with blanks, and without them
+        // it would name another file (or none).
         const char* name = parsed.name;
-        size_t nameLength = parsed.nameLength;
-        if (!m_listing->mlsd) {
-            while (nameLength > 0 && *name == ' ')
-                ++name, --nameLength;
-        }
+        const size_t nameLength = parsed.nameLength;
         std::wstring converted;
         if (!FromWire(name, nameLength, &converted)) continue;
         if (converted.size() > kMaxNameCharacters) {

@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t kDay = 86400;
 constexpr uint32_t kGuessWindow = 350 * kDay;
+// MS-DOS layout: from the start of the "<DIR>" marker to the start of the name.
+constexpr size_t kMarkerToName = 15;
 
 // The value of the bytes read as decimal digits, without a check that they are digits (the
 // layouts are loose; a field of letters gives a meaningless but harmless number).
@@ -252,15 +254,21 @@ int ParseMsDos(ListEntry* entry, const char* line, size_t length) {
     i = Skip(line, length, i, ' ');
     if (i >= length) return 0;
 
+    // One blank separates the size from the name: sizes are right-aligned against the names' column,
+    // and the "<DIR>" marker is left-aligned, padded with blanks up to that column. Blanks beyond the
+    // column begin the name.
     end = Find(line, length, i, ' ');
     if (end >= length) return 0;
+    size_t separator = 1;
     if (line[i] == '<') {
         entry->directory = true;
+        if (end - i < kMarkerToName) separator = kMarkerToName - (end - i);
     } else {
         entry->size = Decimal<uint64_t>(line + i, end - i);
         entry->file = true;
     }
-    i = Skip(line, length, end, ' ');
+    const size_t blanks = Skip(line, length, end, ' ') - end;
+    i = end + (blanks < separator ? blanks : separator);
     if (i >= length) return 0;
     entry->name = line + i;
     entry->nameLength = length - i;

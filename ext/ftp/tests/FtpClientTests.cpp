@@ -58,6 +58,7 @@ TEST(FtpClient, ReadsMultiLineRepliesAndLogsInAnonymously) {
 TEST(FtpClient, ListsBelowTheHomeDirectoryWithItsRetryAndLeavesOutUnusableNames) {
     const std::string listing = "total 3\r\n"
                                 "-rw-r--r-- 1 u g 5 Jan  2  2021 a.txt\r\n"
+                                "-rw-r--r-- 1 u g 5 Jan  2  2021  a.txt\r\n"
                                 "drwxr-xr-x 2 u g 0 Jan  2  2021 ..\r\n"
                                 "-rw-r--r-- 1 u g 5 Jan  2  2021 back\\slash\r\n"
                                 "-rw-r--r-- 1 u g 5 Jan  2  2021 bell\x07\r\n"
@@ -84,7 +85,7 @@ TEST(FtpClient, ListsBelowTheHomeDirectoryWithItsRetryAndLeavesOutUnusableNames)
         names.push_back(entry.name + (entry.directory ? L"/" : L""));
     EXPECT_EQ(status, kFtpNoData);
     EXPECT_EQ(client.EndList(), kFtpOk) << client.Log();
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"a.txt", L"sub/", L"last line"}));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"a.txt", L" a.txt", L"sub/", L"last line"}));
     client.Disconnect();
     EXPECT_EQ(server.Mismatch(), "");
 }

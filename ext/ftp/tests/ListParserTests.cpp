@@ -1,5 +1,6 @@
 // The LIST layouts: one table per layout, lines captured from servers beside the cases of each rule.
 #include "listing/ListParser.h"
+#include "listing/MlsdParser.h"
 
 #include <gtest/gtest.h>
 #include <array>
@@ -169,6 +170,35 @@ TEST(ListParser, ReadsMsDosLines) {
     };
     for (const Case& c : cases)
         ExpectParsed(c, Clock());
+}
+
+// After a layout's own separator every byte is the name's: " a.txt" and "a.txt" are two files.
+TEST(ListParser, EveryLayoutKeepsTheBlanksThatBeginAName) {
+    const struct {
+        bool mlsd;
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {false, "-rw-r--r--   1 owner    group        2048 Mar  5 14:07  leading.txt", " leading.txt"},
+        {false, "-rw-r--r--   1 owner    group        2048 Mar  5  2019   two.txt", "  two.txt"},
+        {false, "lrwxrwxrwx   1 root root 9 Jan  1  2020  docs -> /srv/docs", " docs"},
+        {false, "- [RWCEAFMS] rhesus             214059       Oct 20 15:27     cx.exe", " cx.exe"},
+        {false, "drwxrwxr-x               folder        2 May 10  1996  network", " network"},
+        {false, "+i8388621.44468,m839956783,r,s10376,\t RFCEPLF", " RFCEPLF"},
+        {false, "11-30-09  07:15PM       <DIR>           backup", " backup"},
+        {false, "11-30-09  07:15PM                 4096  backup", " backup"},
+        {false, "01-02-2021  11:00 PM       <DIR>            two", "  two"},
+        {false, "11-30-09  07:15PM <DIR> short marker padding", "short marker padding"},
+        {true, "type=file;size=1;  leading", " leading"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.line;
+        ListEntry entry;
+        const int read = c.mlsd ? ParseMlsdLine(&entry, line.data(), line.size())
+                                : ParseListLine(&entry, line.data(), line.size(), Clock());
+        ASSERT_EQ(read, 1) << line;
+        EXPECT_EQ(std::string(entry.name, entry.nameLength), c.name) << line;
+    }
 }
 
 TEST(ListParser, RejectsWhatNoLayoutReads) {

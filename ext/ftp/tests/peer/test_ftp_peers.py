@@ -270,6 +270,28 @@ class SizeAnswers(PeerCase):
         self.assertFalse(os.path.exists(local))
 
 
+class LeadingBlanks(PeerCase):
+    def test_a_name_that_begins_with_a_blank_is_listed_and_fetched_as_it_is(self):
+        # vsftpd and pyftpdlib without MLSD answer LIST in the Unix layout; pure-ftpd answers MLSD.
+        for kind, options in ((peers.Vsftpd, {}), (peers.Pyftpd, {'plain_rfc959': True}), (peers.PureFtpd, {})):
+            with self.subTest(server=kind.name):
+                server = self.start(kind, **options)
+                with open(os.path.join(server.files, ' leading-space.txt'), 'wb') as f:
+                    f.write(b'with the blank\n')
+                with open(os.path.join(server.files, 'leading-space.txt'), 'wb') as f:
+                    f.write(b'without\n')
+                local = self.temp.join('fetched-%s.txt' % kind.name)
+                result = driver(*server.credentials(), '--log', '127.0.0.1', str(server.port), 'ls',
+                                server.remote_files or '/', '+', 'get', server.remote_files + '/ leading-space.txt',
+                                windows_path(local))
+                listed = entries(result.stdout)
+                self.assertEqual(listed.get(' leading-space.txt'), ('f', 15), listed)
+                self.assertEqual(listed.get('leading-space.txt'), ('f', 8), listed)
+                self.assertIn(b') MLSD' if kind is peers.PureFtpd else b') LIST', result.stderr)
+                with open(local, 'rb') as f:
+                    self.assertEqual(f.read(), b'with the blank\n')
+
+
 class BrokenServers(PeerCase):
     def test_a_server_killed_mid_download_gives_an_error(self):
         server = self.start(peers.Pyftpd, throttle=200000)
