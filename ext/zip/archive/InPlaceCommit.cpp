@@ -7,22 +7,17 @@
 #include "archive/DriverStream.h"
 #include "archive/ResizableStream.h"
 #include "archive/ScopeExit.h"
-#include "archive/TemporaryName.h"
 #include "archive/UndoRecord.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipRecords.h"
-#include "crypto/SecureRandom.h"
 #include "streams/BufferSizing.h"
 #include "vshell/Types.h"
 
 #include <new>
-#include <windows.h>
 
 namespace zip {
 namespace {
 
-constexpr int kRecordNameTries = 16;
-constexpr Status kErrAlreadyExists = 183;
 constexpr uint32_t kShortestDescriptor = 12;
 
 // The old archive as it was: its bytes from the start of the old directory on come from the undo
@@ -83,9 +78,11 @@ bool ZipArchive::AddsOnly() const {
 Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* done) {
     *done = false;
     if (!AddsOnly()) return kOk;
+    // The undo record is named after the archive; an archive without entries (the tail starts at 0)
+    // has nothing in front of its tail that would tie a record to it, and is rewritten.
+    const std::wstring recordPath = UndoRecordPath(m_path);
+    if (recordPath.size() >= static_cast<size_t>(kMaxPath) || m_directoryStart <= 0) return kOk;
     const size_t slash = m_path.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : m_path.substr(0, slash + 1);
-    if (folder.size() + kUndoNameLength > static_cast<size_t>(kMaxPath)) return kOk;
 
     // The last entry must end before the old directory, which is about to be overwritten.
     const ZipEntry* last = nullptr;
@@ -113,11 +110,9 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     }
     if (m_output->Flush() != kOk) return kOk; // the rewrite reports it
     const int64_t newBytesEnd = m_output->Tell();
-    TemporaryName name;
-    name.kind = TemporaryKind::Undo;
-    if (!ThisProcess(&name.owner)) return kOk;
     UndoFacts facts;
-    facts.archiveName = m_path.substr(folder.size());
+    if (!ThisProcess(&facts.owner)) return kOk;
+    facts.archiveName = m_path.substr(slash == std::wstring::npos ? 0 : slash + 1);
     facts.originalLength = uint64_t(m_sourceSize);
     facts.tailStart = uint64_t(m_directoryStart);
 
@@ -145,7 +140,8 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     });
     ByteStream* opened = nullptr;
     EntryInfo info;
-    const Status reopened = m_parent->Open(m_path.c_str(), kOpenExisting | kOpenRead | kOpenWrite, &info, nullptr, &opened);
+    const Status reopened =
+        m_parent->Open(m_path.c_str(), kOpenExisting | kOpenRead | kOpenWrite, &info, nullptr, &opened);
     DriverStream writable(reopened == kOk ? opened : nullptr, ReturnToDriver{m_parent});
     ResizableStream* control = writable ? AsResizable(writable.get()) : nullptr;
     // A driver whose files cannot be cut, or a file that cannot be written, gets the rewrite.
@@ -153,28 +149,16 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     m_source = std::move(writable);
 
     // The undo record, whole and on the disk before the archive is touched. Its name is known to
-    // be this process's running append before the file exists, so that no sweep takes it for a
-    // leftover. The record stays open (for writing too, which keeps other processes from opening
-    // it) until it is spoilt and deleted.
-    std::wstring recordPath;
-    std::unique_ptr<RunningAppend> running;
-    DriverStream record(nullptr, ReturnToDriver{m_parent});
-    for (int i = 0; i < kRecordNameTries && !record; ++i) {
-        if (!SecureRandom(&name.random, sizeof(name.random))) name.random = GetTickCount() + i;
-        std::wstring candidate = folder + FormatTemporaryName(name);
-        auto announced = std::make_unique<RunningAppend>(candidate);
-        ByteStream* made = nullptr;
-        const Status status = m_parent->Open(candidate.c_str(), kOpenCreateNew | kOpenWrite | kOpenRead, nullptr,
-                                             nullptr, &made);
-        if (status == kOk) {
-            record.reset(made);
-            recordPath.swap(candidate);
-            running = std::move(announced);
-        } else if (status != kErrFileExists && status != kErrAlreadyExists) {
-            return toRewrite();
-        }
-    }
-    if (!record) return toRewrite();
+    // be this process's running append before the file exists, so that no mount in this process
+    // takes it for a leftover. The record stays open (for writing too, which keeps other processes
+    // from opening it) until it is spoilt and deleted. A file of that name already there (set
+    // aside by the mount, or someone else's) is left alone: the rewrite needs no record.
+    RunningAppend running(recordPath);
+    ByteStream* made = nullptr;
+    if (m_parent->Open(recordPath.c_str(), kOpenCreateNew | kOpenWrite | kOpenRead, nullptr, nullptr,
+                       &made) != kOk)
+        return toRewrite();
+    DriverStream record(made, ReturnToDriver{m_parent});
     ResizableStream* recordControl = AsResizable(record.get());
     // Until the archive is touched, whatever goes wrong (an allocation too) takes the record away.
     ScopeExit forgetRecord([&] {
@@ -186,10 +170,12 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     struct StepForward {
         ZipArchive* archive;
         static void Call(UndoStep step, void* data) {
-            if (step == UndoStep::PartlyWritten) static_cast<StepForward*>(data)->archive->Step(CommitStep::UndoPartlyWritten);
+            if (step == UndoStep::PartlyWritten)
+                static_cast<StepForward*>(data)->archive->Step(CommitStep::UndoPartlyWritten);
         }
     } forward{this};
-    Status written = WriteUndoRecord(*record, *m_source, &facts, buffer.get(), bufferSize, StepForward::Call, &forward);
+    Status written =
+        WriteUndoRecord(*record, *m_source, &facts, buffer.get(), bufferSize, StepForward::Call, &forward);
     if (written == kOk) written = recordControl->Flush();
     // Nothing is touched yet: the rewrite may still succeed where the record failed.
     if (written != kOk) return toRewrite();
@@ -200,8 +186,8 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     *done = true;
     int64_t newEnd = 0;
     Status status = Guarded([&] {
-        return WriteAppendedTail(*record, facts.headerSize, newBytesEnd, buffer.get(), bufferSize, progress, data,
-                                 &newEnd);
+        return WriteAppendedTail(*record, facts.headerSize, newBytesEnd, buffer.get(), bufferSize, progress,
+                                 data, &newEnd);
     });
     if (progress) progress(-1, data);
     if (status == kOk) {
@@ -243,8 +229,9 @@ Status ZipArchive::AppendInPlace(ProgressCallback progress, void* data, bool* do
     return kOk;
 }
 
-Status ZipArchive::WriteAppendedTail(ByteStream& record, int64_t recordTail, int64_t newBytesEnd, uint8_t* buffer,
-                                     uint32_t bufferSize, ProgressCallback progress, void* data, int64_t* newEnd) {
+Status ZipArchive::WriteAppendedTail(ByteStream& record, int64_t recordTail, int64_t newBytesEnd,
+                                     uint8_t* buffer, uint32_t bufferSize, ProgressCallback progress,
+                                     void* data, int64_t* newEnd) {
     BufferedStream out(m_source.get(), bufferSize);
     ZIP_RETURN_IF_FAILED(out.Init());
     out.Seek(m_directoryStart);

@@ -1,7 +1,6 @@
 // Proof of staleness through the process table, and the once-per-folder sweep.
 #include "archive/LeftoverSweep.h"
 #include "archive/DriverStream.h"
-#include "archive/UndoRecord.h"
 
 #include <memory>
 #include <mutex>
@@ -75,13 +74,8 @@ void RemoveLeftoverTemporaryFiles(FileDriver& parent, const std::wstring& folder
         for (const Candidate& candidate : CandidatesIn(parent, folder)) {
             // A live update holds its file open, but not between closing it and replacing the
             // archive with it: the process table decides, not whether the file can be deleted.
-            const std::wstring path = folder + candidate.name;
-            // An undo record is applied to its archive before it goes.
-            if (candidate.parsed.kind == TemporaryKind::Undo) {
-                if (!UndoOwnerMayRun(candidate.parsed, path)) RecoverFromLeftover(parent, folder, candidate.name);
-            } else if (StateOf(candidate.parsed.owner) == ProcessState::Ended) {
-                parent.Delete(path.c_str());
-            }
+            if (StateOf(candidate.parsed.owner) == ProcessState::Ended)
+                parent.Delete((folder + candidate.name).c_str());
         }
     } catch (...) {
         // Only an allocation can fail here; the leftovers wait for a later process.

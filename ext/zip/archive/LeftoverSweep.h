@@ -18,10 +18,10 @@ enum class ProcessState { Running, Ended, Unknown };
 // query): such a process may still run.
 ProcessState StateOf(const ProcessIdentity& process);
 
-// Deletes the leftovers in `folder` of `parent` (an undo record only after applying it to its
-// archive, UndoRecord.h) (the folder as the driver names it, with its
+// Deletes the leftovers in `folder` of `parent` (the folder as the driver names it, with its
 // trailing separator; "" for the folder relative paths name), enumerating the folder through the
-// driver's FindFirst and FindNext. Each folder is looked at once per process, the first time an
+// driver's FindFirst and FindNext. (An undo record is no such leftover: the mount of its own archive
+// deals with it, UndoRecord.h.) Each folder is looked at once per process, the first time an
 // update runs there: processes end in the middle of an update rarely, while an enumeration on
 // every update would cost as much as the folder is large. Best effort: whatever fails leaves the
 // files for a later process.

@@ -8,7 +8,6 @@ namespace {
 
 constexpr wchar_t kPrefix[] = L"VEXP";
 constexpr wchar_t kSuffix[] = L".zip";
-constexpr wchar_t kUndoSuffix[] = L".undo";
 constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
 
 void AppendHex(std::wstring* out, uint64_t value, int digits) {
@@ -46,14 +45,14 @@ bool Take(std::wstring_view* text, std::wstring_view expected) {
 
 std::wstring FormatTemporaryName(const TemporaryName& name) {
     std::wstring text;
-    text.reserve(kUndoNameLength);
+    text.reserve(kTemporaryNameLength);
     text += kPrefix;
     AppendHex(&text, name.owner.pid, 8);
     text += L'-';
     AppendHex(&text, name.owner.started, 16);
     text += L'-';
     AppendHex(&text, name.random, 8);
-    text += name.kind == TemporaryKind::Undo ? kUndoSuffix : kSuffix;
+    text += kSuffix;
     return text;
 }
 
@@ -62,17 +61,10 @@ bool ParseTemporaryName(std::wstring_view text, TemporaryName* parsed) {
     if (!Take(&text, kPrefix) || !TakeHex(&text, 8, &pid) || !Take(&text, L"-") ||
         !TakeHex(&text, 16, &started) || !Take(&text, L"-") || !TakeHex(&text, 8, &random))
         return false;
-    TemporaryKind kind;
-    if (text == kSuffix)
-        kind = TemporaryKind::Update;
-    else if (text == kUndoSuffix)
-        kind = TemporaryKind::Undo;
-    else
-        return false;
+    if (text != kSuffix) return false;
     parsed->owner.pid = static_cast<uint32_t>(pid);
     parsed->owner.started = started;
     parsed->random = static_cast<uint32_t>(random);
-    parsed->kind = kind;
     return true;
 }
 

@@ -1,9 +1,7 @@
 // Names of the temporary files that updates write beside their archives. A name says which
 // process made it: "VEXP", the process id (8 hex digits), "-", the process's start time (16 hex
 // digits of its FILETIME, in 100 ns units), "-", a random part (8 hex digits) and ".zip", with
-// upper-case digits, e.g. "VEXP0000011C-01DD8B3A42F59ABA-9F03C2E1.zip". The undo record of a
-// commit that appends to its archive in place (UndoRecord.h) has the same form with ".undo" in
-// place of ".zip". A process id alone is
+// upper-case digits, e.g. "VEXP0000011C-01DD8B3A42F59ABA-9F03C2E1.zip". A process id alone is
 // reused by later processes; with the start time it names one process for ever, so that a file a
 // process left behind when it ended can be told from a live update's, and both from a user's file
 // of a similar name.
@@ -20,16 +18,12 @@ struct ProcessIdentity {
     uint64_t started = 0; // creation time as the system reports it (FILETIME ticks, UTC)
 };
 
-enum class TemporaryKind { Update, Undo };
-
 struct TemporaryName {
     ProcessIdentity owner;
     uint32_t random = 0;
-    TemporaryKind kind = TemporaryKind::Update;
 };
 
 constexpr size_t kTemporaryNameLength = 42;
-constexpr size_t kUndoNameLength = 43;
 
 std::wstring FormatTemporaryName(const TemporaryName& name);
 // True only for a name exactly as FormatTemporaryName writes it; anything else is not ours.

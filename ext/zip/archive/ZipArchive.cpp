@@ -89,9 +89,7 @@ Status ZipArchive::MountImpl(bool create) {
     if (m_mountCount > 0) return kOk;
     if (!m_parent) return kErrInvalidParameter;
     // A commit in place that an ended process left half-done is undone before anything is read.
-    const size_t slash = m_path.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : m_path.substr(0, slash + 1);
-    ZIP_RETURN_IF_FAILED(RecoverArchive(*m_parent, folder, m_path.substr(folder.size())));
+    ZIP_RETURN_IF_FAILED(RecoverArchive(*m_parent, m_path));
     const Status opened = OpenSource();
     if (opened == kErrFileNotFound && create) {
         // A new archive: no source until the first commit writes the file.

@@ -4,6 +4,7 @@
 #include "archive/NameCodec.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipRecords.h"
+#include "crypto/Crc32.h"
 #include "support/ArchiveHelpers.h"
 #include "support/MemoryDriver.h"
 #include "support/UpdateFixture.h"
@@ -33,16 +34,54 @@ DiskState Capture(const MemoryDriver& driver) {
 
 std::vector<std::wstring> UndoRecords(const MemoryDriver& driver) {
     std::vector<std::wstring> found;
-    for (const std::wstring& path : TemporaryFiles(driver.Matching(L"\\dir\\")))
+    for (const std::wstring& path : driver.Matching(L"\\dir\\"))
         if (path.size() > 5 && path.compare(path.size() - 5, 5, L".undo") == 0) found.push_back(path);
     return found;
+}
+
+const wchar_t kRecordPath[] = L"\\dir\\t.zip.undo";
+const wchar_t kSetAsidePath[] = L"\\dir\\t.zip.undo.rejected";
+
+void Append(Bytes* bytes, const void* data, size_t size) {
+    bytes->insert(bytes->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+}
+
+// A record as a hostile or confused writer could leave it: every field as given, the tail's bytes
+// as given, and a CRC-32 that checks out. The owner is a process that ended long ago.
+Bytes PlantedRecord(const std::wstring& name, uint64_t originalLength, uint64_t tailStart,
+                    uint32_t anchorLength, uint32_t anchorCrc, const std::string& tail) {
+    uint8_t header[52] = {'V', 'Z', 'U', 'N', 'D', 'O', '2', '\n'};
+    Put32(header + 8, 52 + static_cast<uint32_t>(name.size()) * 2);
+    Put32(header + 12, static_cast<uint32_t>(name.size()));
+    Put64(header + 16, originalLength);
+    Put64(header + 24, tailStart);
+    Put32(header + 32, anchorLength);
+    Put32(header + 36, anchorCrc);
+    Put32(header + 40, 0x7FFFFFF0); // a pid no process has
+    Put64(header + 44, 1);
+    Bytes record;
+    Append(&record, header, sizeof(header));
+    for (wchar_t c : name) {
+        uint8_t unit[2];
+        Put16(unit, c);
+        Append(&record, unit, 2);
+    }
+    Append(&record, tail.data(), tail.size());
+    uint8_t check[4];
+    Put32(check, Crc32Update(0, record.data(), record.size()));
+    Append(&record, check, 4);
+    return record;
+}
+
+uint32_t CrcOf(const std::string& bytes, size_t from, size_t count) {
+    return Crc32Update(0, bytes.data() + from, count);
 }
 
 // The commit of an update that only adds entries, stopped at each of its steps.
 struct StepRecorder {
     MemoryDriver* driver = nullptr;
     std::vector<std::pair<int, DiskState>> states; // step (or 100 + progress), disk
-    int mountedDuringAppend = -1;                   // what a mount answered while the append ran
+    int mountedDuringAppend = -1;                  // what a mount answered while the append ran
 };
 
 void RecordStep(CommitStep step, void* data) {
@@ -91,16 +130,24 @@ TEST_F(Transactions, RewritesWhatIsMoreThanAnAddition) {
         bool resizable;
         const wchar_t* listing;
     } cases[] = {
-        {"add and delete", [](ZipArchive& a) { AddEntry(a, L"n.txt", "n"); return a.Delete(L"top.txt"); }, true,
-         L"docs\\ docs\\a.txt docs\\b.txt n.txt"},
+        {"add and delete",
+         [](ZipArchive& a) {
+             AddEntry(a, L"n.txt", "n");
+             return a.Delete(L"top.txt");
+         },
+         true, L"docs\\ docs\\a.txt docs\\b.txt n.txt"},
         {"add and rename",
-         [](ZipArchive& a) { AddEntry(a, L"n.txt", "n"); return a.Rename(L"top.txt", L"t.txt", 0); }, true,
-         L"docs\\ docs\\a.txt docs\\b.txt n.txt t.txt"},
+         [](ZipArchive& a) {
+             AddEntry(a, L"n.txt", "n");
+             return a.Rename(L"top.txt", L"t.txt", 0);
+         },
+         true, L"docs\\ docs\\a.txt docs\\b.txt n.txt t.txt"},
         {"replace",
          [](ZipArchive& a) {
              ByteStream* stream = nullptr;
              EntryInfo info;
-             const Status opened = a.Open(L"top.txt", kOpenCreateNew | kOpenReplace | kOpenWrite, &info, nullptr, &stream);
+             const Status opened =
+                 a.Open(L"top.txt", kOpenCreateNew | kOpenReplace | kOpenWrite, &info, nullptr, &stream);
              if (opened != kOk) return opened;
              Status error = kOk;
              stream->Write("new top", 7, &error);
@@ -173,7 +220,8 @@ TEST_F(Transactions, AnUndoRecordIsOnlyAppliedToTheFileItWasMadeFor) {
     for (const auto& state : recorder.states)
         if (state.first == static_cast<int>(CommitStep::AppendPartlyDone)) left = state.second;
     ASSERT_FALSE(left.empty());
-    // Another program replaced the archive since: the record is dropped, the file stays.
+    ASSERT_TRUE(left.count(kRecordPath));
+    // Another program replaced the archive since: the record is set aside, the file stays.
     const std::string other = BuildZip({StoredEntry("other.txt", "other")});
     left[kUpdatePath] = Bytes(other.begin(), other.end());
     MemoryDriver after;
@@ -183,19 +231,96 @@ TEST_F(Transactions, AnUndoRecordIsOnlyAppliedToTheFileItWasMadeFor) {
     ASSERT_EQ(next.Mount(), kOk);
     EXPECT_EQ(after.Get(kUpdatePath), Bytes(other.begin(), other.end()));
     EXPECT_TRUE(UndoRecords(after).empty());
-    // A leftover of another archive in the folder is applied by the next update there.
+    EXPECT_EQ(after.Get(kSetAsidePath), left[kRecordPath]);
+    // The mount looked the record up by name: it listed no folder.
+    EXPECT_EQ(after.finds, 0);
+
+    // An update of another archive in the folder leaves this archive's record alone; the next
+    // mount of its own archive applies it.
     MemoryDriver folder;
     for (const auto& state : recorder.states)
         if (state.first == static_cast<int>(CommitStep::TailWritten))
             for (const auto& file : state.second)
                 folder.Put(file.first, file.second);
+    const Bytes halfDone = folder.Get(kUpdatePath);
     folder.Put(L"\\dir\\second.zip", BuildZip({StoredEntry("s.txt", "s")}));
     ForgetLeftoverSweeps();
     ZipArchive second(L"\\dir\\second.zip", &folder);
     ASSERT_EQ(second.Mount(), kOk);
     ASSERT_EQ(AddEntry(second, L"t.txt", "t"), kOk);
+    EXPECT_EQ(folder.Get(kUpdatePath), halfDone);
+    EXPECT_EQ(UndoRecords(folder), std::vector<std::wstring>{kRecordPath});
+    ZipArchive own(kUpdatePath, &folder);
+    ASSERT_EQ(own.Mount(), kOk);
     EXPECT_TRUE(UndoRecords(folder).empty());
     EXPECT_EQ(folder.Get(kUpdatePath), Bytes(original.begin(), original.end()));
+}
+
+TEST_F(Transactions, ARecordThatFailsACheckIsSetAsideAndNeverApplied) {
+    // Records with a valid CRC that would cut or overwrite a file if their fields were trusted.
+    const std::string archive = File();
+    const size_t tail = archive.find("PK\1\2");
+    const std::string victim(9000, 'v');
+    // The end of another archive: what a record needs to look whole, and would overwrite t.zip's.
+    const std::string other = BuildZip({StoredEntry("o.txt", "other")});
+    const std::string otherTail = other.substr(other.find("PK\1\2"));
+    const uint32_t anchor = tail < 4096 ? static_cast<uint32_t>(tail) : 4096;
+    const uint32_t goodAnchor = CrcOf(archive, tail - anchor, anchor);
+    const uint64_t end = tail + otherTail.size();
+    const struct {
+        const char* what;
+        Bytes record;
+    } cases[] = {
+        {"names another file of the folder",
+         PlantedRecord(L"victim.txt", 50 + otherTail.size(), 50, 50, CrcOf(victim, 0, 50), otherTail)},
+        {"names a file outside the folder",
+         PlantedRecord(L"..\\outside.txt", 50 + otherTail.size(), 50, 50, CrcOf(victim, 0, 50), otherTail)},
+        {"has an empty anchor", PlantedRecord(L"t.zip", end, tail, 0, 0, otherTail)},
+        {"has a tail at the start of the file",
+         PlantedRecord(L"t.zip", otherTail.size(), 0, 0, 0, otherTail)},
+        {"has a short anchor",
+         PlantedRecord(L"t.zip", end, tail, 16, CrcOf(archive, tail - 16, 16), otherTail)},
+        {"has another anchor", PlantedRecord(L"t.zip", end, tail, anchor, goodAnchor ^ 1, otherTail)},
+        {"has a tail that is no archive's end",
+         PlantedRecord(L"t.zip", tail + 4000, tail, anchor, goodAnchor, std::string(4000, 'x'))},
+        {"describes a longer head than the file has",
+         PlantedRecord(L"t.zip", archive.size() + 200 + otherTail.size(), archive.size() + 200, anchor,
+                       goodAnchor, otherTail)},
+    };
+    for (const auto& c : cases)
+        [&] {
+            SCOPED_TRACE(c.what);
+            MemoryDriver disk;
+            disk.Put(kUpdatePath, archive);
+            disk.Put(L"\\dir\\victim.txt", victim);
+            disk.Put(L"\\outside.txt", victim);
+            disk.Put(kRecordPath, c.record);
+            ZipArchive next(kUpdatePath, &disk);
+            ASSERT_EQ(next.Mount(), kOk);
+            // An ordinary update next to it.
+            ASSERT_EQ(AddEntry(next, L"n.txt", "n"), kOk);
+            EXPECT_EQ(disk.Get(L"\\dir\\victim.txt"), Bytes(victim.begin(), victim.end()));
+            EXPECT_EQ(disk.Get(L"\\outside.txt"), Bytes(victim.begin(), victim.end()));
+            EXPECT_EQ(disk.Get(kSetAsidePath), c.record);
+            EXPECT_TRUE(UndoRecords(disk).empty());
+            std::string data;
+            ASSERT_EQ(ReadEntry(next, L"docs\\a.txt", &data), kOk);
+            EXPECT_EQ(data, std::string(3000, 'a'));
+            ASSERT_EQ(ReadEntry(next, L"n.txt", &data), kOk);
+        }();
+}
+
+TEST_F(Transactions, AFileOfTheRecordsNameThatIsNoRecordStaysAsItIs) {
+    // Not ours: left alone, and the update that only adds entries rewrites instead.
+    const std::string mine = "my own notes about t.zip";
+    m_driver.Put(kRecordPath, mine);
+    ASSERT_EQ(Remount(), kOk);
+    m_driver.replacements = 0;
+    ASSERT_EQ(AddEntry(*m_archive, L"n.txt", "n"), kOk);
+    EXPECT_EQ(m_driver.replacements, 1);
+    EXPECT_EQ(m_driver.Get(kRecordPath), Bytes(mine.begin(), mine.end()));
+    ASSERT_EQ(Remount(), kOk);
+    EXPECT_EQ(Content(L"n.txt"), "n");
 }
 
 TEST_F(Transactions, ARecordLeftBehindAfterTheCommitNeverUndoesIt) {
@@ -383,8 +508,8 @@ TEST_F(Transactions, WritesSixtyFourBitEndRecordsOnlyFrom65535Records) {
         const std::string file = File();
         const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
         const size_t end = file.rfind("PK\5\6");
-        const bool zip64 = end >= 76 && file.compare(end - 20, 4, "PK\6\7") == 0 &&
-                           file.compare(end - 76, 4, "PK\6\6") == 0;
+        const bool zip64 =
+            end >= 76 && file.compare(end - 20, 4, "PK\6\7") == 0 && file.compare(end - 76, 4, "PK\6\6") == 0;
         return std::make_pair(Get16(bytes + end + 10), zip64 ? Get64(bytes + end - 76 + 32) : 0);
     };
     ASSERT_EQ(m_archive->BeginUpdate(), kOk);

@@ -6,9 +6,11 @@ import os
 import re
 import shutil
 import subprocess
+import struct
 import sys
 import time
 import zipfile
+import zlib
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -16,8 +18,8 @@ import peerlib  # noqa: E402
 from peerlib import driver, run, windows_path  # noqa: E402
 
 KILLED = 99  # the driver's exit code when it ends itself at a kill point
-# Undo records of appends in place: named as temporary files, with ".undo".
-UNDO_NAME = re.compile(r'VEXP[0-9A-F]{8}-[0-9A-F]{16}-[0-9A-F]{8}\.undo\Z')
+# Undo records of appends in place: the archive's name with ".undo".
+UNDO_NAME = re.compile(r'.*\.zip\.undo\Z')
 # The steps of an append in place, in order (zipdrv --kill-at): all but the last leave the undo
 # record behind.
 APPEND_STEPS = ('undo-created', 'undo-partial', 'undo-written', 'append-partial', 'tail-written',
@@ -151,6 +153,76 @@ class CrashSafety(peerlib.CorpusTestCase):
                     self.assert_whole(archive, original_names + ['added.bin'])
                     shutil.copy(archive + '.orig', archive)
         print('outcomes after SIGKILL: %s' % sorted(outcomes), file=sys.stderr)
+
+    def test_a_planted_undo_record_never_changes_a_file(self):
+        """Records with a valid CRC that name other files (in the folder, or outside it through
+        "..\\"), or whose anchor is empty, left beside an archive that is then updated as usual,
+        both under the name an undo record has and under the names that earlier builds used."""
+        folder = self.temp.join('card')
+        os.makedirs(folder)
+        archive = os.path.join(folder, 'a.zip')
+        driver('add', windows_path(archive), windows_path(self.source))
+        victim = b'v' * 9000
+        targets = {os.path.join(folder, 'victim.txt'): victim, self.temp.join('outside.txt'): victim}
+        for path, data in targets.items():
+            with open(path, 'wb') as f:
+                f.write(data)
+        other = self.temp.join('other.zip')
+        with zipfile.ZipFile(other, 'w') as z:
+            z.writestr('o.txt', b'other')
+        with open(other, 'rb') as f:
+            other_bytes = f.read()
+        other_tail = other_bytes[other_bytes.index(b'PK\1\2'):]
+        with open(archive, 'rb') as f:
+            directory = f.read().index(b'PK\1\2')
+
+        def record(layout, name, tail_start, anchor, tail):
+            units = name.encode('utf-16-le')
+            anchor_crc = zlib.crc32(anchor)
+            fields = (tail_start + len(tail), tail_start, len(anchor), anchor_crc)
+            if layout == 'old':
+                header = b'VZUNDO\r\n' + struct.pack('<IIQQII', 40 + len(units), len(units) // 2, *fields)
+            else:
+                header = (b'VZUNDO2\n' + struct.pack('<IIQQII', 52 + len(units), len(units) // 2, *fields) +
+                          struct.pack('<IQ', 0x7FFFFFF0, 1))
+            body = header + units + tail
+            return body + struct.pack('<I', zlib.crc32(body))
+
+        # An owner that ended long ago: a pid no process has.
+        old_name = 'VEXP7FFFFFF0-0000000000000001-0000000%d.undo'
+        plants = [
+            ('old', old_name % 1, 'victim.txt', 50, victim[:50], other_tail),
+            ('old', old_name % 2, '..\\outside.txt', 50, victim[:50], other_tail),
+            ('old', old_name % 3, 'a.zip', directory, b'', other_tail),
+            ('new', 'a.zip.undo', 'victim.txt', 50, victim[:50], other_tail),
+            ('new', 'a.zip.undo', '..\\outside.txt', 50, victim[:50], other_tail),
+            ('new', 'a.zip.undo', 'a.zip', directory, b'', other_tail),
+        ]
+        for number, (layout, file_name, name, tail_start, anchor, tail) in enumerate(plants):
+            with self.subTest(layout=layout, name=name, anchor=len(anchor)):
+                planted = os.path.join(folder, file_name)
+                with open(planted, 'wb') as f:
+                    f.write(record(layout, name, tail_start, anchor, tail))
+                before = peerlib.digest(archive)
+                added = self.temp.join('added-%d' % number, 'added-%d.txt' % number)
+                os.makedirs(os.path.dirname(added))
+                with open(added, 'wb') as f:
+                    f.write(b'added')
+                driver('add', windows_path(archive), windows_path(os.path.dirname(added)))
+                for path, data in targets.items():
+                    with open(path, 'rb') as f:
+                        self.assertEqual(f.read(), data, path)
+                self.assertNotEqual(peerlib.digest(archive), before)
+                with zipfile.ZipFile(archive) as z:
+                    self.assertIsNone(z.testzip())
+                    self.assertEqual(z.read(os.path.basename(added)), b'added')
+                if layout == 'new':
+                    # Set aside, never applied.
+                    self.assertFalse(os.path.exists(planted))
+                    self.assertTrue(os.path.exists(planted + '.rejected'))
+                    os.remove(planted + '.rejected')
+                else:
+                    os.remove(planted)
 
 
 if __name__ == '__main__':
