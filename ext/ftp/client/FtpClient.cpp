@@ -95,6 +95,7 @@ FtpResult FtpClient::Connect(const wchar_t* host, uint16_t port, const wchar_t* 
     Disconnect();
     m_replyEnd = m_unread = 0;
     m_replyText.clear();
+    m_replyCode = 0;
     m_transferType = 0;
     m_home.clear();
     m_commandCounter = 0;
@@ -326,7 +327,7 @@ FtpResult FtpClient::ReadReply(int* code) {
                 // The end of a line too long for the buffer; its beginning was handled already.
                 m_discarding = false;
                 if (m_discardedFinal) {
-                    *code = m_discardedCode;
+                    *code = m_replyCode = m_discardedCode;
                     return kFtpOk;
                 }
                 continue;
@@ -338,7 +339,7 @@ FtpResult FtpClient::ReadReply(int* code) {
                 }
                 continue;
             }
-            *code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+            *code = m_replyCode = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
             m_replyText = line.substr(4);
             if (*code == 250)
                 m_log.Write("250 OK");
@@ -526,6 +527,18 @@ FtpResult FtpClient::DeleteItem(const wchar_t* path) {
         }
     }
     if (code == 250) return kFtpOk;
+    // Only a folder is worth an RMD: a file the server will not delete, or a name that does not
+    // exist, fails with what DELE was told, not with RMD's answer about a folder there is not.
+    const int deleCode = code;
+    const std::string deleText = m_replyText;
+    const FtpResult entered = ChangeDirectory(path, false);
+    if (!m_connected) return entered;
+    if (entered != kFtpOk) {
+        m_replyCode = deleCode;
+        m_replyText = deleText;
+        return MapReply(deleCode);
+    }
+    // Out of the folder first: some servers refuse to remove the current directory.
     status = ChangeDirectory(L"/", false);
     if (!m_connected) return status;
     status = Command("RMD", &built, &code);

@@ -87,12 +87,16 @@ class FtpClient {
                            std::unique_ptr<FtpTransferStream>* stream);
     FtpResult CloseTransfer(std::unique_ptr<FtpTransferStream> stream);
     FtpResult MakeDirectory(const wchar_t* parent, const wchar_t* name);
+    // DELE, and RMD when DELE failed and the item is a folder (it can be entered). A file that cannot
+    // be deleted fails with DELE's answer.
     FtpResult DeleteItem(const wchar_t* path);
     FtpResult RenameItem(const wchar_t* directory, const wchar_t* oldName, const wchar_t* newName);
 
     const std::string& Log() const noexcept { return m_log.Text(); }
     int CodePage() const noexcept { return m_codePage; }
     const std::string& HomeDirectory() const noexcept { return m_home; }
+    // The reply that decided the last operation's result: its code and its text after the code.
+    int LastReplyCode() const noexcept { return m_replyCode; }
     const std::string& LastReplyText() const noexcept { return m_replyText; }
     bool ControlSecure() const noexcept { return m_control.Secure(); }
     // The fingerprint of the last certificate checked, for a user who decides to trust it.
@@ -142,6 +146,7 @@ class FtpClient {
     size_t m_replyEnd = 0;
     size_t m_unread = 0;
     std::string m_replyText;
+    int m_replyCode = 0;
     bool m_discarding = false; // dropping the rest of an over-long line
     bool m_discardedFinal = false;
     int m_discardedCode = 0;

@@ -248,6 +248,29 @@ TEST(FtpClient, DownloadsUntilTheDataEndsAndFailsADownloadShorterThanAnnounced) 
     EXPECT_EQ(server.Mismatch(), "");
 }
 
+TEST(FtpClient, DeletesWithRmdOnlyWhatCanBeEnteredAsAFolder) {
+    ScriptedServer server(kGreeting, Then(Login("500 no\r\n", "257 \"/\"\r\n"),
+                                          {{"DELE /ro/locked.txt", "550 Permission denied.\r\n"},
+                                           {"CWD /ro", "250 ok\r\n"},
+                                           {"DELE locked.txt", "550 Permission denied.\r\n"},
+                                           {"CWD /ro/locked.txt", "550 Not a directory.\r\n"},
+                                           {"DELE /dir", "550 Is a directory.\r\n"},
+                                           {"CWD /", "250 ok\r\n"},
+                                           {"DELE dir", "550 Is a directory.\r\n"},
+                                           {"CWD /dir", "250 ok\r\n"},
+                                           {"CWD /", "250 ok\r\n"},
+                                           {"RMD /dir", "250 removed\r\n"}}));
+    FtpClient client;
+    ASSERT_EQ(ConnectTo(client, server), kFtpOk) << client.Log();
+    EXPECT_EQ(client.DeleteItem(L"/ro/locked.txt"), kFtpAccessDenied);
+    EXPECT_EQ(client.LastReplyCode(), 550);
+    EXPECT_EQ(client.LastReplyText(), "Permission denied.");
+    EXPECT_EQ(client.DeleteItem(L"/dir"), kFtpOk) << client.Log();
+    client.Disconnect();
+    EXPECT_EQ(server.Mismatch(), "");
+    EXPECT_EQ(server.Received().back(), "RMD /dir");
+}
+
 TEST(FtpClient, RequiredTlsFailsAgainstAServerWithoutIt) {
     ScriptedServer server(kGreeting, {{"AUTH TLS", "500 unknown command\r\n"}});
     FtpClient client;

@@ -7,6 +7,7 @@ the middle of a download, and one that never answers.
 """
 import atexit
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -290,6 +291,35 @@ class LeadingBlanks(PeerCase):
                 self.assertIn(b') MLSD' if kind is peers.PureFtpd else b') LIST', result.stderr)
                 with open(local, 'rb') as f:
                     self.assertEqual(f.read(), b'with the blank\n')
+
+
+class Deletion(PeerCase):
+    def test_a_file_that_cannot_be_deleted_reports_deles_answer(self):
+        server = self.start(peers.Vsftpd)
+        # The anonymous user may not write in ro/ (root's); full/ is a folder with something in it.
+        os.makedirs(os.path.join(server.files, 'ro'))
+        with open(os.path.join(server.files, 'ro', 'locked.txt'), 'wb') as f:
+            f.write(b'stays\n')
+        os.makedirs(os.path.join(server.files, 'full'))
+        with open(os.path.join(server.files, 'full', 'inside.txt'), 'wb') as f:
+            f.write(b'inside\n')
+        os.makedirs(os.path.join(server.files, 'empty'))
+        for folder in ('full', 'empty'):
+            shutil.chown(os.path.join(server.files, folder), 'ftp', 'ftp')
+        base = ['--log', '127.0.0.1', str(server.port), 'rm']
+        for path, answer, removes_folder in (('/pub/ro/locked.txt', b'550 Delete operation failed', False),
+                                             ('/pub/missing.txt', b'550 Delete operation failed', False),
+                                             ('/pub/full', b'550 Remove directory operation failed', True)):
+            with self.subTest(path=path):
+                result = driver(*base, path, check=False)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                error = result.stderr.decode(errors='replace').splitlines()[-1]
+                self.assertIn('(5 / 0x00000005)', error)
+                self.assertIn(answer.decode(), error)
+                self.assertEqual(b') RMD' in result.stderr, removes_folder)
+        self.assertTrue(os.path.exists(os.path.join(server.files, 'ro', 'locked.txt')))
+        driver(*base, '/pub/empty')
+        self.assertFalse(os.path.exists(os.path.join(server.files, 'empty')))
 
 
 class BrokenServers(PeerCase):

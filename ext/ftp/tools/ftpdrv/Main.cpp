@@ -352,7 +352,13 @@ int wmain(int argc, wchar_t** argv) {
     if (showLog) fprintf(stderr, "%s", client.Log().c_str());
     if (driver.UsageError()) return 2;
     if (status != kFtpOk) {
-        const std::string detail = TlsDetail(client.Log());
+        std::string detail = TlsDetail(client.Log());
+        const bool fromReply = status == kFtpFileNotFound || status == kFtpAccessDenied ||
+                               status == kFtpDiskFull || status == kFtpNotLoggedIn || status == kFtpBadReply;
+        if (detail.empty() && fromReply && client.LastReplyCode() != 0) {
+            detail =
+                "the server said " + std::to_string(client.LastReplyCode()) + " " + client.LastReplyText();
+        }
         fprintf(stderr, "error: %s (%d / 0x%08x)%s%s\n", StatusText(status).c_str(), status,
                 static_cast<unsigned>(status), detail.empty() ? "" : ": ", detail.c_str());
         return 1;
