@@ -1,9 +1,9 @@
 #include "client/DavClient.h"
 
-#include "client/Crc32.h"
 #include "client/DavPaths.h"
 
 #include <stdio.h>
+#include <zlib.h>
 
 namespace webdav {
 namespace {
@@ -50,6 +50,11 @@ bool DecodeUrlPart(const wchar_t* text, std::wstring* decoded) {
         at += 2;
     }
     return ToWide(bytes, kCodePageUtf8, decoded);
+}
+
+// The running CRC-32 of a transfer: zlib's, the one the archive extension checks entries with.
+uint32_t Crc32(uint32_t crc, const void* bytes, size_t length) {
+    return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(bytes), length));
 }
 
 uint64_t Ticks(const FILETIME& time) { return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
@@ -101,14 +106,14 @@ ULONG DavStream::Release() {
 uint32_t DavStream::Read(void* buffer, uint32_t bytes) {
     DWORD read = 0;
     if (!m_client->Read(buffer, bytes, &read)) return 0;
-    if (m_verify) m_crc = Crc32Update(m_crc, buffer, read);
+    if (m_verify) m_crc = Crc32(m_crc, buffer, read);
     return read;
 }
 
 uint32_t DavStream::Write(const void* buffer, uint32_t bytes) {
     DWORD written = 0;
     if (!m_client->Write(buffer, bytes, &written)) return 0;
-    if (m_verify) m_crc = Crc32Update(m_crc, buffer, written);
+    if (m_verify) m_crc = Crc32(m_crc, buffer, written);
     return written;
 }
 
