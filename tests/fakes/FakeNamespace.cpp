@@ -209,7 +209,10 @@ public:
     }
     uint32_t EndTransfer(uint32_t result) override {
         m_owner->calls.push_back(L"EndTransfer " + std::to_wstring(result));
-        return m_owner->m_failures.endTransfer ? m_owner->m_failures.endTransfer : result;
+        if (m_owner->m_failures.endTransfer) return m_owner->m_failures.endTransfer;
+        // An archive commits its batch here and answers with the commit's outcome; the others
+        // give back the run's result.
+        return (m_owner->m_type & kKindTypeMask) == kKindArchive ? 0 : result;
     }
     uint32_t OpenRead(PIDL item, CeFindData* data, ShellStream** stream) override {
         if (!stream) return kErrInvalidParameter;

@@ -201,12 +201,13 @@ uint32_t ZipFolder::Delete(PIDL item, const wchar_t* name) {
     return archive->Delete(inner.c_str());
 }
 
-uint32_t ZipFolder::EndTransfer(uint32_t result) {
+uint32_t ZipFolder::EndTransfer(uint32_t) {
+    // The answer is the commit's own: 0 when everything that arrived completely is kept in the
+    // archive, else why it is not. What arrived is kept even when the run failed or was cancelled;
+    // the engine keeps the run's result and removes no source of a move unless this says 0.
     ArchiveFile* archive = m_updating;
-    if (!archive) return result;
+    if (!archive) return 0; // nothing arrived, nothing to keep
     m_updating = nullptr;
-    // What arrived completely is kept even when the run failed or was cancelled; the run's result
-    // still stands, so that a move removes no source whose copy is not in the archive.
     StdProgressInterface* progress = nullptr;
     StdProgressInterface* made = nullptr;
     if (FileSize(archive->Path()) >= kProgressFrom) {
@@ -221,9 +222,7 @@ uint32_t ZipFolder::EndTransfer(uint32_t result) {
     }
     const zip::Status committed = archive->Commit(true, progress);
     if (made) made->Release();
-    // A run that skipped items passes a code that is no failure: a commit that failed must not hide
-    // behind it, or a move would remove sources whose data never reached the archive.
-    return committed != zip::kOk ? committed : result;
+    return committed;
 }
 
 } // namespace zipshell

@@ -51,11 +51,12 @@ EngineRun::EngineRun(const StreamOppRequest& request)
         m_destinationStream = static_cast<ShellStream*>(request.target);
     else
         m_destinationItem = static_cast<PIDL>(request.target);
+    m_destinationCommits = m_destinationItem && (TypeOf(m_destinationItem) == kKindArchive ||
+                                                 (m_destinationItem->attributes & kAttrIsArchive));
     if (m_operation == CMD_MOVE) {
         // A move into an archive (or into what is no plain folder) removes the sources only once
         // everything arrived; a plain move removes each source as soon as its copy is complete.
-        const bool plain = m_destinationItem && TypeOf(m_destinationItem) != kKindArchive &&
-                           !(m_destinationItem->attributes & kAttrIsArchive);
+        const bool plain = m_destinationItem && !m_destinationCommits;
         if (!(m_flags & SOF_MOVE_AFTER) && plain)
             m_flags |= SOF_MOVE_EACH;
         else

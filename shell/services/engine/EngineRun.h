@@ -106,6 +106,9 @@ class EngineRun final : public RunServices {
     ShellStream* m_destinationStream = nullptr;
     bool m_sourceBatch = false;
     bool m_destinationBatch = false;
+    // The destination keeps what it was given only when its batch is committed at EndTransfer (an
+    // archive): its answer is then the commit's own outcome, 0 when everything that arrived is kept.
+    bool m_destinationCommits = false;
 
     std::wstring m_destinationFolder; // the destination folder's path with a trailing "\"
     platform::Ref<DynPidlArray> m_work;

@@ -262,12 +262,14 @@ uint32_t EngineRun::MainLoop() {
     }
 
     // The batches close with the run's result; a destination that could not keep what it was given
-    // (an archive that could not be written) answers with an error, and then no source may go.
+    // (an archive that could not be written) answers with an error, and then no source may go. A
+    // committing destination's answer is its commit's own outcome, never compared with the run's
+    // code: its commit may fail with the very code an item failed with (a full disk).
     if (m_destinationBatch) {
         m_destinationBatch = false;
         const uint32_t passed = Result(result);
         const uint32_t answered = m_destination->EndTransfer(passed);
-        if (answered && answered != passed) {
+        if (answered && (m_destinationCommits || answered != passed)) {
             result = answered;
             if (m_sourceBatch) {
                 m_sourceBatch = false;

@@ -1,5 +1,6 @@
 // A folder whose listing fails part way down must fail the count, and with it the extraction that
 // counts first: a count that quietly lost a subfolder would let the copy report success.
+#include "ArchiveDoubles.h"
 #include "ArchiveFile.h"
 #include "ArchiveRegistry.h"
 #include "TestSupport.h"
@@ -21,24 +22,10 @@ constexpr zip::Status kReadFault = 30;
 
 // The module's archive object of a real file, except that listing one folder fails after its first
 // entry, as a damaged or vanished medium would.
-class FailingListing final : public ArchiveFile {
+class FailingListing final : public DelegatingArchive {
   public:
-    FailingListing(ArchiveFile* real, std::wstring failing) : m_real(real), m_failing(std::move(failing)) {}
+    FailingListing(ArchiveFile* real, std::wstring failing) : DelegatingArchive(real), m_failing(std::move(failing)) {}
 
-    void Destroy() override {}
-    zip::Status Acquire() override { return m_real->Acquire(); }
-    void Release() override { m_real->Release(); }
-    uint32_t Capabilities() override { return m_real->Capabilities(); }
-    const std::wstring& Path() override { return m_real->Path(); }
-    bool IsOpen() override { return m_real->IsOpen(); }
-    void SetCompressionLevel(int level) override { m_real->SetCompressionLevel(level); }
-    zip::Status BeginUpdate() override { return m_real->BeginUpdate(); }
-    zip::Status Commit(bool ok, StdProgressInterface* progress) override {
-        return m_real->Commit(ok, progress);
-    }
-    zip::Status Open(const std::wstring& path, uint32_t codePage) override {
-        return m_real->Open(path, codePage);
-    }
     zip::Status FindFirst(const wchar_t* folder, uint32_t flags, zip::FindHandle** find) override {
         const zip::Status status = m_real->FindFirst(folder, flags, find);
         if (status == zip::kOk) m_listed[*find] = {folder, 0};
@@ -55,56 +42,10 @@ class FailingListing final : public ArchiveFile {
         m_listed.erase(find);
         return m_real->FindClose(find);
     }
-    zip::Status OpenEntry(const wchar_t* path, uint32_t access, zip::EntryInfo* info,
-                          zip::ByteStream** stream) override {
-        return m_real->OpenEntry(path, access, info, stream);
-    }
-    zip::Status CloseEntry(zip::ByteStream* stream, bool abort) override {
-        return m_real->CloseEntry(stream, abort);
-    }
-    zip::Status Reserved15() override { return m_real->Reserved15(); }
-    zip::Status Reserved16() override { return m_real->Reserved16(); }
-    zip::Status Delete(const wchar_t* path) override { return m_real->Delete(path); }
-    zip::Status Rename(const wchar_t* from, const wchar_t* to) override { return m_real->Rename(from, to); }
-    zip::Status Close() override { return m_real->Close(); }
-    void Reserved20() override {}
 
   private:
-    ArchiveFile* m_real;
     std::wstring m_failing;
     std::map<zip::FindHandle*, std::pair<std::wstring, int>> m_listed; // folder, entries asked for
-};
-
-// The host of an extraction: no settings (every question comes here and is answered yes) and the
-// error boxes of the run answered with OK and recorded.
-class Host {
-  public:
-    Host() {
-        WNDCLASSW cls{};
-        cls.lpfnWndProc = Proc;
-        cls.hInstance = GetModuleHandleW(nullptr);
-        cls.lpszClassName = L"CountFailureHost";
-        RegisterClassW(&cls);
-        m_window = CreateWindowW(cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance,
-                                 nullptr);
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~Host() { DestroyWindow(m_window); }
-    HWND Window() const { return m_window; }
-    std::vector<std::wstring> errors;
-
-  private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<Host*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self && message == WM_SHELL_REPORTERROR) {
-            self->errors.push_back(reinterpret_cast<const ErrorReport*>(lParam)->text);
-            return IDOK;
-        }
-        if (message == WM_SHELL_CONFIRM) return 1;
-        if (message == WM_SHELL_GETCONFIRMSETTINGS) return 0;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    HWND m_window;
 };
 
 class CountFailure : public ::testing::TestWithParam<const wchar_t*> {
@@ -174,7 +115,7 @@ TEST_P(CountFailure, FailsTheCountAndTheExtraction) {
         EXPECT_EQ(bytes, 6u);
     }
 
-    Host host;
+    AnsweringHost host;
     PIDL selection[] = {m_docs};
     StreamOppRequest request{};
     request.size = sizeof(request);

@@ -316,12 +316,33 @@ TEST_F(Trees, NoToAnErrorStopsTheRun) {
     EXPECT_EQ(destination.Find(L"\\in\\docs\\sub\\b.txt"), nullptr) << "nothing after the refusal";
 }
 
-TEST_F(Trees, AnArchiveThatCannotKeepWhatItGotLosesNoSource) {
-    // A destination whose batch fails at its end (an archive that could not be written).
-    fake::FakeNamespace& archive = Space(kKindArchive);
-    archive.Fail().endTransfer = 112;
-    EXPECT_EQ(Run(CMD_MOVE, {From(source, L"\\top.txt")}, From(archive, L"\\")), 112u);
-    EXPECT_NE(source.Find(L"\\top.txt"), nullptr);
+TEST_F(Trees, AMoveIntoAnArchiveRemovesASourceOnlyWhenTheArchiveKeptItsCopy) {
+    // A full card: the second file fails with 112, and the archive's commit at the end fails with
+    // 112 too or succeeds. The commit's answer is its own, not compared with the run's code.
+    const struct {
+        const char* what;
+        uint32_t itemFailure;
+        uint32_t commitFailure;
+        bool oneStays;
+    } cases[] = {
+        {"the commit fails", 0, 112, true},
+        {"an item and the commit fail with the same code", 112, 112, true},
+        {"an item fails, the commit keeps the others", 112, 0, false},
+        {"everything arrives", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::FakeNamespace& from = Space(0x70);
+        fake::FakeNamespace& archive = Space(kKindArchive);
+        from.AddFile(L"\\one.txt", "one");
+        from.AddFile(L"\\two.txt", "two");
+        if (c.itemFailure) archive.Fail().pathErrors[L"\\two.txt"][fake::Slot::OpenWrite] = c.itemFailure;
+        archive.Fail().endTransfer = c.commitFailure;
+        EXPECT_EQ(Run(CMD_MOVE, {From(from, L"\\one.txt"), From(from, L"\\two.txt")}, From(archive, L"\\")),
+                  c.itemFailure ? c.itemFailure : c.commitFailure);
+        EXPECT_EQ(from.Find(L"\\one.txt") != nullptr, c.oneStays);
+        EXPECT_EQ(from.Find(L"\\two.txt") != nullptr, c.itemFailure || c.commitFailure);
+    }
 }
 
 // ---- Existing targets ----------------------------------------------------------------------------------
