@@ -7,8 +7,10 @@
 #include "archive/NameCodec.h"
 #include "archive/UniqueNames.h"
 #include "archive/ZipRecords.h"
+#include "crypto/Crc32.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <stdio.h>
 
@@ -101,6 +103,30 @@ Status ApplyExtraField(const uint8_t* extra, size_t length, uint16_t diskStart, 
     return kOk;
 }
 
+// The UTF-8 name of the header's Unicode path block, when there is one that still belongs to the
+// stored name (its CRC-32 matches) and holds valid UTF-8.
+bool UnicodePath(const uint8_t* extra, size_t length, const uint8_t* stored, size_t storedLength,
+                 std::string_view* name) {
+    size_t at = 0;
+    while (at + 4 <= length) {
+        const uint16_t id = Get16(extra + at);
+        const uint16_t size = Get16(extra + at + 2);
+        if (at + 4 + size > length) break;
+        const uint8_t* data = extra + at + 4;
+        if (id == unicodepath::kId && size > unicodepath::kFixedSize && data[0] == unicodepath::kVersion &&
+            Get32(data + 1) == Crc32Update(0, stored, storedLength)) {
+            const char* text = reinterpret_cast<const char*>(data + unicodepath::kFixedSize);
+            const size_t textLength = size - unicodepath::kFixedSize;
+            if (IsStrictUtf8(text, textLength)) {
+                *name = std::string_view(text, textLength);
+                return true;
+            }
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
 bool HasLocalHeaderAt(ByteStream& file, int64_t position) {
     uint8_t signature[4];
     return position >= 0 && ReadAt(file, position, signature, 4, ZIP_E_TRUNCATED) == kOk &&
@@ -144,9 +170,20 @@ Status ReadEntry(BufferedStream& in, uint64_t index, uint32_t codePage, std::vec
     entry->localOffset = Get32(header + central::kLocalOffset);
     entry->centralOffset = static_cast<uint64_t>(position);
 
+    // A name flagged as UTF-8 is one already; otherwise a Unicode path block that still matches the
+    // stored bytes gives it, and else the stored bytes as their host wrote them.
+    const char* stored = reinterpret_cast<const char*>(scratch.data());
+    size_t storedLength = nameLength;
+    NameEncoding encoding = EncodingOf(entry->flags, Get16(header + central::kVersionMadeBy));
+    std::string_view unicode;
+    if (encoding != NameEncoding::Utf8 &&
+        UnicodePath(scratch.data() + nameLength, extraLength, scratch.data(), nameLength, &unicode)) {
+        stored = unicode.data();
+        storedLength = unicode.size();
+        encoding = NameEncoding::Utf8;
+    }
     bool folder = false;
-    ZIP_RETURN_IF_FAILED(DecodeName(reinterpret_cast<const char*>(scratch.data()), nameLength, codePage,
-                                    (entry->flags & kFlagUtf8) != 0, &entry->name, &folder));
+    ZIP_RETURN_IF_FAILED(DecodeName(stored, storedLength, codePage, encoding, &entry->name, &folder));
     if (!folder && (Get32(header + central::kExternalAttributes) & 0x10)) folder = true;
     if (entry->name.empty()) {
         // A folder whose whole name was "." or "/" is the root itself, which needs no entry.

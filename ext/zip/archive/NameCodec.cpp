@@ -2,6 +2,7 @@
 // with buffers sized to each name.
 #include "archive/NameCodec.h"
 #include "archive/ZipEntry.h"
+#include "archive/ZipRecords.h"
 #include "device/FileNames.h"
 
 #include <windows.h>
@@ -87,8 +88,44 @@ std::wstring NeutralizeName(std::wstring_view name, bool* folder) {
     return result;
 }
 
-Status DecodeName(const char* bytes, size_t length, uint32_t codePage, bool utf8Flag, std::wstring* name,
-                  bool* folder) {
+NameEncoding EncodingOf(uint16_t flags, uint16_t versionMadeBy) {
+    if (flags & kFlagUtf8) return NameEncoding::Utf8;
+    return (versionMadeBy >> 8) == kHostUnix ? NameEncoding::Utf8IfValid : NameEncoding::CodePage;
+}
+
+bool IsStrictUtf8(const char* bytes, size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t more = 0;
+        uint32_t code = 0, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1, code = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2, code = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false; // a continuation byte, C0/C1 (overlong by their nature) or F5 and above
+        }
+        if (length - i - 1 < more) return false;
+        for (size_t k = 1; k <= more; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+Status DecodeName(const char* bytes, size_t length, uint32_t codePage, NameEncoding encoding,
+                  std::wstring* name, bool* folder) {
     for (size_t i = 0; i < length; ++i)
         if (bytes[i] == 0) {
             length = i;
@@ -97,7 +134,9 @@ Status DecodeName(const char* bytes, size_t length, uint32_t codePage, bool utf8
     name->clear();
     *folder = false;
     if (length == 0) return kOk;
-    const UINT cp = utf8Flag ? CP_UTF8 : SystemCodePage(codePage);
+    const bool utf8 = encoding == NameEncoding::Utf8 ||
+                      (encoding == NameEncoding::Utf8IfValid && IsStrictUtf8(bytes, length));
+    const UINT cp = utf8 ? CP_UTF8 : SystemCodePage(codePage);
     const int wide = MultiByteToWideChar(cp, 0, bytes, static_cast<int>(length), nullptr, 0);
     if (wide <= 0) return ZIP_E_STRUCTURE;
     std::wstring raw(static_cast<size_t>(wide), L'\0');

@@ -28,12 +28,31 @@ uint32_t SystemCodePage(uint32_t codePage);
 constexpr size_t kMaxNameLength = 1023;
 constexpr int kMaxDepth = 64;
 
-// Decodes stored name bytes (up to the first zero byte) with the archive's code page, or UTF-8 when
-// `utf8Flag` is set, and makes the result safe. `folder` tells whether the stored name ended with a
-// separator. An empty result is left empty (the caller names such entries). ZIP_E_STRUCTURE when
-// the name exceeds the bounds.
-Status DecodeName(const char* bytes, size_t length, uint32_t codePage, bool utf8Flag, std::wstring* name,
-                  bool* folder);
+// How the bytes of a stored name are to be read.
+enum class NameEncoding : uint8_t {
+    CodePage,    // the archive's code page
+    Utf8IfValid, // UTF-8 when the bytes are strictly valid UTF-8, else the archive's code page
+    Utf8,
+};
+
+// The host system of a header's "version made by" (its high byte) that stores names as the file
+// system's bytes: UTF-8 on any Unix of today, whatever the tool that wrote the archive.
+constexpr uint8_t kHostUnix = 3;
+
+// The encoding of a header's name: UTF-8 with flag bit 11; made on Unix, UTF-8 where the
+// bytes are valid UTF-8 (the tools there store the names as they are, without the flag); otherwise
+// (DOS, Windows, NTFS and every other host) the archive's code page.
+NameEncoding EncodingOf(uint16_t flags, uint16_t versionMadeBy);
+
+// Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF, no sequence cut short.
+// A code page's bytes are rarely all of that by chance.
+bool IsStrictUtf8(const char* bytes, size_t length);
+
+// Decodes stored name bytes (up to the first zero byte) as `encoding` says and makes the result
+// safe. `folder` tells whether the stored name ended with a separator. An empty result is left empty
+// (the caller names such entries). ZIP_E_STRUCTURE when the name exceeds the bounds.
+Status DecodeName(const char* bytes, size_t length, uint32_t codePage, NameEncoding encoding,
+                  std::wstring* name, bool* folder);
 
 // Makes a UTF-16 path safe in the same way (used for stored names and exposed for tests).
 std::wstring NeutralizeName(std::wstring_view name, bool* folder);

@@ -125,8 +125,9 @@ class ZipArchive final : public FileDriver {
     // count it.
     Status CommitUpdate(bool ok, ProgressCallback progress, void* data);
 
-    // Code page of names without the UTF-8 flag: kCodePageOem (default), kCodePageAnsi or
-    // kCodePageUtf8. Takes effect at the next reading of the directory.
+    // Code page of names without the UTF-8 flag (except valid UTF-8 from Unix hosts and Unicode path
+    // blocks, see NameCodec.h): kCodePageOem (default), kCodePageAnsi or kCodePageUtf8. Takes effect
+    // at the next reading of the directory.
     void SetCodePage(uint32_t codePage) { m_codePage = codePage; }
     uint32_t CodePage() const { return m_codePage; }
     // New encrypted entries use WinZip AES when set (it is set by reading an archive that holds

@@ -111,6 +111,15 @@ inline void Write(uint8_t* out, uint8_t strength, uint16_t method) {
 }
 } // namespace aesextra
 
+// The Unicode path block of central and local headers: version (1), the CRC-32 of the header's
+// stored name bytes, then the name in UTF-8 (the rest of the block). It names the entry only while the
+// CRC matches: a tool that renames an entry without knowing the block leaves it behind.
+namespace unicodepath {
+constexpr uint16_t kId = 0x7075;
+constexpr uint8_t kVersion = 1;
+constexpr uint32_t kFixedSize = 5;
+} // namespace unicodepath
+
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagMaximum = 0x0002;
 constexpr uint16_t kFlagFast = 0x0004;

@@ -320,24 +320,91 @@ TEST_F(Directory, BoundsNameLengthAndDepth) {
         EXPECT_EQ(Load(BuildZip({StoredEntry(c.name, "")})), c.status) << c.name.size();
 }
 
-TEST_F(Directory, DecodesNamesByFlagOrCodePage) {
-    RawEntry flagged = StoredEntry("\xc3\xa9t\xc3\xa9.txt", "");
-    flagged.flags = 0x0800;
-    ASSERT_EQ(Load(BuildZip({flagged}), kCodePageOem), kOk);
-    EXPECT_EQ(Listing(), L"\u00e9t\u00e9.txt");
+// Host systems in "version made by".
+constexpr uint16_t kMadeOnDos = 0x0014, kMadeOnUnix = 0x031E, kMadeOnNtfs = 0x0A3F;
 
+TEST_F(Directory, DecodesNamesByFlagHostOrCodePage) {
+    // Tools on Unix store the file system's bytes, UTF-8 today, without flag bit 11; the code page
+    // stays for other hosts and for bytes that are no strict UTF-8 (OEM is 437 here, ANSI 1252).
     const struct {
         std::string stored;
+        uint16_t madeBy;
+        uint16_t flags;
         uint32_t codePage;
         const wchar_t* listed;
     } cases[] = {
-        {"\xc3\xa9.txt", kCodePageUtf8, L"\u00e9.txt"},
-        {"\x82.txt", kCodePageOem, L"\u00e9.txt"},  // OEM 437
-        {"\xe9.txt", kCodePageAnsi, L"\u00e9.txt"}, // ANSI 1252
+        {"\xc3\xa9t\xc3\xa9.txt", kMadeOnDos, 0x0800, kCodePageOem, L"\u00e9t\u00e9.txt"},
+        {"\xc3\xa9.txt", kMadeOnDos, 0, kCodePageUtf8, L"\u00e9.txt"},
+        {"\x82.txt", kMadeOnDos, 0, kCodePageOem, L"\u00e9.txt"},
+        {"\xe9.txt", kMadeOnDos, 0, kCodePageAnsi, L"\u00e9.txt"},
+        // Made on Unix: valid UTF-8 whatever the code page.
+        {"\xe4\xb8\xad\xe6\x96\x87.txt", kMadeOnUnix, 0, kCodePageOem, L"\u4e2d\u6587.txt"},
+        {"caf\xc3\xa9.txt", kMadeOnUnix, 0, kCodePageAnsi, L"caf\u00e9.txt"},
+        {"\xf0\x9f\x98\x80 smile", kMadeOnUnix, 0, kCodePageOem, L"\xd83d\xde00 smile"},
+        {"\xef\xbf\xbf", kMadeOnUnix, 0, kCodePageOem, L"\xffff"}, // the highest of each length
+        {"\xf4\x8f\xbf\xbf", kMadeOnUnix, 0, kCodePageOem, L"\xdbff\xdfff"},
+        // Made on Unix, but no UTF-8: overlong forms, surrogates, beyond U+10FFFF, cut short, stray
+        // continuation bytes, code page bytes.
+        {"\x82.txt", kMadeOnUnix, 0, kCodePageOem, L"\u00e9.txt"},
+        {"\xe9.txt", kMadeOnUnix, 0, kCodePageAnsi, L"\u00e9.txt"},
+        {"\xc0\xaf", kMadeOnUnix, 0, kCodePageOem, L"\u2514\u00bb"},
+        {"\xe0\x80\xaf", kMadeOnUnix, 0, kCodePageOem, L"\u03b1\u00c7\u00bb"},
+        {"\xf0\x80\x80\xaf", kMadeOnUnix, 0, kCodePageOem, L"\u2261\u00c7\u00c7\u00bb"},
+        {"\xed\xa0\x80", kMadeOnUnix, 0, kCodePageOem, L"\u03c6\u00e1\u00c7"},
+        {"\xf4\x90\x80\x80", kMadeOnUnix, 0, kCodePageOem, L"\u2320\u00c9\u00c7\u00c7"},
+        {"\xf8\x88\x80\x80\x80", kMadeOnUnix, 0, kCodePageOem, L"\u00b0\u00ea\u00c7\u00c7\u00c7"},
+        {"a\xc3", kMadeOnUnix, 0, kCodePageOem, L"a\u251c"},
+        {"a\xe4\xb8", kMadeOnUnix, 0, kCodePageOem, L"a\u03a3\u2555"},
+        {"\xa9\xc3", kMadeOnUnix, 0, kCodePageOem, L"\u2310\u251c"},
+        // Other hosts: the code page, even for bytes that are valid UTF-8.
+        {"\xc3\xa9.txt", kMadeOnDos, 0, kCodePageOem, L"\u251c\u2310.txt"},
+        {"\xc3\xa9.txt", kMadeOnNtfs, 0, kCodePageAnsi, L"\u00c3\u00a9.txt"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(Load(BuildZip({StoredEntry(c.stored, "")}), c.codePage), kOk);
-        EXPECT_EQ(Listing(), c.listed) << c.codePage;
+        RawEntry entry = StoredEntry(c.stored, "");
+        entry.versionMadeBy = c.madeBy;
+        entry.flags = c.flags;
+        ASSERT_EQ(Load(BuildZip({entry}), c.codePage), kOk) << c.stored;
+        EXPECT_EQ(Listing(), c.listed) << c.stored;
+    }
+}
+
+TEST_F(Directory, TakesAUnicodePathOnlyWhileItMatchesTheStoredName) {
+    // A tool that renames an entry without knowing the block leaves it behind: its CRC-32 of the
+    // stored name then tells that it names the entry no more.
+    const std::string chinese = "\xe4\xb8\xad\xe6\x96\x87.txt";
+    const struct {
+        std::string stored;
+        uint16_t madeBy;
+        uint16_t flags;
+        std::string extra;
+        const wchar_t* listed;
+    } cases[] = {
+        {"#U4e2d#U6587.txt", kMadeOnNtfs, 0, UnicodePathExtra(chinese, Crc("#U4e2d#U6587.txt")),
+         L"\u4e2d\u6587.txt"},
+        {"caf\x82.txt", kMadeOnDos, 0,
+         AesExtra(1, 1, 8) + UnicodePathExtra("caf\xc3\xa9.txt", Crc("caf\x82.txt")), L"caf\u00e9.txt"},
+        {"new.txt", kMadeOnUnix, 0, UnicodePathExtra("old.txt", Crc("old.txt")), L"new.txt"},
+        {"\xe6\x96\xb0.txt", kMadeOnUnix, 0, UnicodePathExtra(chinese, Crc("\xe4\xb8\xad.txt")),
+         L"\u65b0.txt"},
+        {"#U4e2d#U6587.txt", kMadeOnNtfs, 0, UnicodePathExtra(chinese, Crc("#U4e2d#U6587.txt"), 2),
+         L"#U4e2d#U6587.txt"},
+        {"bad.txt", kMadeOnDos, 0, UnicodePathExtra("caf\xe9.txt", Crc("bad.txt")), L"bad.txt"},
+        {"empty.txt", kMadeOnDos, 0, UnicodePathExtra("", Crc("empty.txt")), L"empty.txt"},
+        {"cut.txt", kMadeOnDos, 0, UnicodePathExtra(chinese, Crc("cut.txt")).substr(0, 7), L"cut.txt"},
+        // A name flagged as UTF-8 is the name, whatever a block says.
+        {"flagged.txt", kMadeOnDos, 0x0800, UnicodePathExtra("other.txt", Crc("flagged.txt")),
+         L"flagged.txt"},
+        // The block's name is made safe as any other.
+        {"x", kMadeOnDos, 0, UnicodePathExtra("../a:b/nul", Crc("x")), L"a_b\\ a_b\\_nul"},
+    };
+    for (const auto& c : cases) {
+        RawEntry entry = StoredEntry(c.stored, "");
+        entry.versionMadeBy = c.madeBy;
+        entry.flags = c.flags;
+        entry.extra = c.extra;
+        ASSERT_EQ(Load(BuildZip({entry})), kOk) << c.stored;
+        EXPECT_EQ(Listing(), c.listed) << c.stored;
     }
 }
 

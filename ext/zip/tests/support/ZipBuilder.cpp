@@ -78,6 +78,15 @@ std::string AesExtra(int vendor, int strength, uint16_t method) {
     return extra;
 }
 
+std::string UnicodePathExtra(const std::string& utf8, uint32_t nameCrc, int version) {
+    std::string extra;
+    Add16(extra, 0x7075);
+    Add16(extra, static_cast<uint32_t>(5 + utf8.size()));
+    extra += static_cast<char>(version);
+    Add32(extra, nameCrc);
+    return extra + utf8;
+}
+
 std::string BuildZip(const std::vector<RawEntry>& entries, const ArchiveShape& shape) {
     std::string out = shape.prefix;
     const uint32_t base = shape.offsetsCountPrefix ? 0 : static_cast<uint32_t>(shape.prefix.size());
@@ -121,7 +130,7 @@ std::string BuildZip(const std::vector<RawEntry>& entries, const ArchiveShape& s
     for (size_t i = 0; i < entries.size(); ++i) {
         const RawEntry& e = entries[i];
         Add32(out, 0x02014B50);
-        Add16(out, 20);
+        Add16(out, e.versionMadeBy);
         Add16(out, 20);
         Add16(out, e.flags | (e.descriptor ? 0x0008 : 0));
         Add16(out, e.method);

@@ -17,8 +17,9 @@ struct RawEntry {
     uint32_t crc = 0;  // of the uncompressed data
     uint32_t size = 0; // uncompressed
     uint32_t externalAttributes = 0;
-    std::string extra;       // central and local
-    bool descriptor = false; // sizes and CRC after the data (flag bit 3 is set)
+    uint16_t versionMadeBy = 20; // host system in the high byte: 0 DOS, 3 Unix, 10 NTFS
+    std::string extra;           // central and local
+    bool descriptor = false;     // sizes and CRC after the data (flag bit 3 is set)
     bool descriptorSignature = true;
     // A zip64 block (sizes 0) in the local header and 8-byte sizes in the descriptor, as a
     // streaming writer makes them when it cannot know that the entry stays small.
@@ -51,5 +52,8 @@ uint32_t Crc(const std::string& data);
 
 // The AES extra block (vendor version 1 or 2).
 std::string AesExtra(int vendor, int strength, uint16_t method);
+
+// A Unicode path block naming the entry `utf8`, for the stored name whose CRC-32 is `nameCrc`.
+std::string UnicodePathExtra(const std::string& utf8, uint32_t nameCrc, int version = 1);
 
 } // namespace ziptest
