@@ -45,6 +45,10 @@ bool DescriptorIsSigned(const uint8_t first[8], uint32_t crc) {
     return a == descriptor::kSignature;
 }
 
+bool RenameAsUtf8(const ZipEntry& entry) {
+    return (entry.flags & kFlagUtf8) != 0 || entry.renameAsUtf8;
+}
+
 class Writer {
   public:
     Writer(const EntryTable& table, const CommitSource& source, BufferedStream& output,
@@ -120,8 +124,7 @@ Status Writer::CopyEntry(size_t i) {
     if (entry.state & kStateRenamed) {
         std::string name;
         bool utf8 = false;
-        ZIP_RETURN_IF_FAILED(
-            EncodeName(entry.name, m_settings.codePage, (entry.flags & kFlagUtf8) != 0, &name, &utf8));
+        ZIP_RETURN_IF_FAILED(EncodeName(entry.name, m_settings.codePage, RenameAsUtf8(entry), &name, &utf8));
         Put16(header + local::kFlags, (flags & ~kFlagUtf8) | (utf8 ? kFlagUtf8 : 0));
         Put16(header + local::kNameLength, static_cast<uint32_t>(name.size()));
         ZIP_RETURN_IF_FAILED(Put(header, sizeof(header)));
@@ -198,7 +201,7 @@ Status Writer::WriteCentralHeader(size_t i) {
         commentLength = Get16(header + central::kCommentLength);
         if (entry.state & kStateRenamed) {
             ZIP_RETURN_IF_FAILED(
-                EncodeName(entry.name, m_settings.codePage, (entry.flags & kFlagUtf8) != 0, &name, &utf8));
+                EncodeName(entry.name, m_settings.codePage, RenameAsUtf8(entry), &name, &utf8));
             const uint16_t flags = Get16(header + central::kFlags);
             Put16(header + central::kFlags, (flags & ~kFlagUtf8) | (utf8 ? kFlagUtf8 : 0));
         } else {

@@ -182,6 +182,7 @@ Status ReadEntry(BufferedStream& in, uint64_t index, uint32_t codePage, std::vec
         storedLength = unicode.size();
         encoding = NameEncoding::Utf8;
     }
+    entry->renameAsUtf8 = encoding != NameEncoding::CodePage;
     bool folder = false;
     ZIP_RETURN_IF_FAILED(DecodeName(stored, storedLength, codePage, encoding, &entry->name, &folder));
     if (!folder && (Get32(header + central::kExternalAttributes) & 0x10)) folder = true;

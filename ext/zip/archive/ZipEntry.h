@@ -41,6 +41,10 @@ struct ZipEntry {
     uint32_t crc = 0;
     uint16_t flags = 0;     // general purpose flags as stored
     uint16_t aesVendor = 0; // 1 (AE-1) or 2 (AE-2, no CRC)
+    // A new name (a rename) goes out as UTF-8 with flag bit 11 even where the code page has every
+    // character: the header came from Unix, where code page bytes that happen to be valid UTF-8 would
+    // read back as another name, or its name was UTF-8 already.
+    bool renameAsUtf8 = false;
     // Written during the current update with a 64-bit block in its local header (room for sizes of
     // 4 GiB and more): its sizes go there, and into a 24-byte data descriptor.
     bool localZip64 = false;

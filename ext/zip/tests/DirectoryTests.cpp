@@ -408,6 +408,21 @@ TEST_F(Directory, TakesAUnicodePathOnlyWhileItMatchesTheStoredName) {
     }
 }
 
+TEST_F(Directory, RenamedEntriesOfUnixArchivesGoOutAsUtf8) {
+    // "\u00c3\u00a9" in ANSI 1252 is the UTF-8 form of "\u00e9": stored as code page bytes without
+    // the flag in a header made on Unix, the new name would come back as another.
+    RawEntry entry = StoredEntry("caf\xc3\xa9.txt", "data");
+    entry.versionMadeBy = kMadeOnUnix;
+    ASSERT_EQ(Load(BuildZip({entry, StoredEntry("plain.txt", "p")}), kCodePageAnsi), kOk);
+    ASSERT_EQ(m_archive->Rename(L"caf\u00e9.txt", L"\u00c3\u00a9.txt", 0), kOk);
+    const Bytes file = m_driver.Get(kPath);
+    ASSERT_EQ(Load(std::string(file.begin(), file.end()), kCodePageAnsi), kOk);
+    EXPECT_EQ(Listing(), L"plain.txt \u00c3\u00a9.txt");
+    std::string data;
+    EXPECT_EQ(ReadEntry(*m_archive, L"\u00c3\u00a9.txt", &data), kOk);
+    EXPECT_EQ(data, "data");
+}
+
 TEST_F(Directory, ReportsDamagedHeaders) {
     std::string bytes = BuildZip({StoredEntry("x.txt", "data")});
     const size_t central = bytes.find("PK\1\2");
