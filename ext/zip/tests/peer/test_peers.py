@@ -59,6 +59,68 @@ def write_short_descriptor_zip(path, files):
         f.write(out)
 
 
+def central_records(data):
+    """(position, fields, name, extra, comment) of each central header of an archive without comment."""
+    end = data.rindex(b'PK\x05\x06')
+    count, _, at = struct.unpack_from('<HII', data, end + 10)
+    for _ in range(count):
+        fields = struct.unpack_from('<IHHHHHHIIIHHHHHII', data, at)
+        name_at = at + 46
+        extra_at = name_at + fields[10]
+        comment_at = extra_at + fields[11]
+        yield at, fields, data[name_at:extra_at], data[extra_at:comment_at], data[comment_at:comment_at + fields[12]]
+        at = comment_at + fields[12]
+
+
+def escaped(name):
+    """A name as Info-ZIP stores it where the system's names are not UTF-8 (-UN=e): #Uxxxx, #Lxxxxxx."""
+    return ''.join(c if ord(c) < 0x80 else ('#U%04x' % ord(c) if ord(c) < 0x10000 else '#L%06x' % ord(c))
+                   for c in name).encode('ascii')
+
+
+def with_unicode_paths(source, target, stored_name):
+    """Rewrites the archive source (no data descriptors) as target with each stored name replaced by
+    stored_name(name) and the real name in a Unicode path block (0x7075) of both headers, as Info-ZIP
+    writes entries whose names the system's character set cannot hold."""
+    with open(source, 'rb') as f:
+        data = f.read()
+    out, central = bytearray(), bytearray()
+    records = list(central_records(data))
+    for _, fields, name, extra, comment in records:
+        offset = fields[16]
+        local = struct.unpack_from('<IHHHHHIIIHH', data, offset)
+        assert not local[2] & 0x0008, 'an entry with a data descriptor'
+        body_at = offset + 30 + local[9] + local[10]
+        stored = stored_name(name.decode('utf-8'))
+        block = struct.pack('<HHBI', 0x7075, 5 + len(name), 1, zlib.crc32(stored)) + name
+        local_extra = data[offset + 30 + local[9]:body_at] + block
+        new_offset = len(out)
+        out += struct.pack('<IHHHHHIIIHH', *local[:9], len(stored), len(local_extra)) + stored + local_extra
+        out += data[body_at:body_at + fields[8]]
+        central += struct.pack('<IHHHHHHIIIHHHHHII', *fields[:10], len(stored), len(extra) + len(block), len(comment),
+                               *fields[13:16], new_offset) + stored + extra + block + comment
+    out += central + struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, len(records), len(records), len(central), len(out), 0)
+    with open(target, 'wb') as f:
+        f.write(out)
+
+
+def rename_in_place(path, old, new):
+    """Changes the stored name old to new (same length) in both headers, as a tool that renames
+    entries without knowing the Unicode path block does: the block stays with the old name."""
+    assert len(old) == len(new)
+    with open(path, 'rb') as f:
+        data = bytearray(f.read())
+    found = 0
+    for at, fields, name, _, _ in list(central_records(bytes(data))):
+        if name == old:
+            data[at + 46:at + 46 + len(new)] = new
+            data[fields[16] + 30:fields[16] + 30 + len(new)] = new
+            found += 1
+    assert found == 1, old
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
 class PeerTestCase(peerlib.CorpusTestCase):
     def extract_with_driver(self, archive, password=None, expected=None):
         target = self.temp.join('out-' + os.path.basename(archive))
@@ -149,9 +211,9 @@ class WeReadWhatPeersWrite(PeerTestCase):
         with zipfile.ZipFile(t('python.zip'), 'w') as z:
             for name, data in names.items():
                 z.writestr(name, data)
-        # Info-ZIP zip on Linux stores the UTF-8 bytes without the flag: read as code page 65001.
+        # Info-ZIP zip on Linux stores the UTF-8 bytes without the flag, in headers made on Unix.
         run(['zip', '-q', '-r', t('infozip.zip'), '.'], cwd=source)
-        for archive, code_page in (('7z.zip', '1'), ('bsdtar.zip', '1'), ('python.zip', '1'), ('infozip.zip', '65001')):
+        for archive, code_page in (('7z.zip', '1'), ('bsdtar.zip', '1'), ('python.zip', '1'), ('infozip.zip', '1')):
             with self.subTest(archive):
                 listing = driver('list', windows_path(t(archive)), '--cp', code_page).stdout.decode('utf-8')
                 self.assertEqual(sorted(line.split('\t')[-1] for line in listing.splitlines()), sorted(names))
@@ -179,6 +241,70 @@ class WeReadWhatPeersWrite(PeerTestCase):
                     driver(*arguments)
                     self.assert_peers_accept(archive, password, expected=expected)
                     self.assertEqual(zipfile.ZipFile(archive).comment, comment)
+
+
+class NamesMadeOnUnix(PeerTestCase):
+    """Info-ZIP on Linux stores names as the file system's bytes (UTF-8) without flag bit 11, in
+    headers made on Unix: they read as UTF-8 whatever the code page, as unzip, 7z and bsdtar read them."""
+    FILES = {
+        '\u4e2d\u6587.txt': b'chinese\n',
+        'caf\u00e9 cr\u00e8me.txt': b'accented latin\n',
+        '\U0001f600 smile.txt': b'beyond the BMP\n',
+        '\u76ee\u5f55/na\u00efve.txt': b'in a folder\n',
+        'plain.txt': b'ascii\n',
+    }
+    UTF8 = dict(os.environ, LC_ALL='C.UTF-8')  # the peers show and write names as UTF-8
+
+    def setUp(self):
+        super().setUp()
+        tree = self.temp.join('unix-names')
+        for name, data in self.FILES.items():
+            os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+            with open(os.path.join(tree, name), 'wb') as f:
+                f.write(data)
+        self.archive = self.temp.join('unix-names.zip')
+        run(['zip', '-q', '-r', self.archive, '.'], cwd=tree, env=self.UTF8)
+        with zipfile.ZipFile(self.archive) as z:  # the shape this is about
+            self.assertEqual({(i.create_system, i.flag_bits & 0x0800) for i in z.infolist()}, {(3, 0)})
+
+    def assert_listed_as_zipinfo_lists(self, archive, code_page='1'):
+        listing = driver('list', windows_path(archive), '--cp', code_page).stdout.decode('utf-8')
+        ours = set()
+        for line in listing.splitlines():
+            kind, name = line.split('\t')[0], line.split('\t')[-1].replace('\\', '/')
+            ours.add(name + '/' if kind == 'D' else name)
+        theirs = set(run(['zipinfo', '-1', archive], env=self.UTF8).stdout.decode('utf-8').splitlines())
+        self.assertEqual(ours, theirs)
+        return theirs
+
+    def assert_extracted_as_unzip_extracts(self, archive):
+        ours, theirs = self.temp.join('ours-' + os.path.basename(archive)), self.temp.join('unzip')
+        shutil.rmtree(theirs, ignore_errors=True)
+        driver('extract', windows_path(archive), windows_path(ours))
+        run(['unzip', '-q', '-d', theirs, archive], env=self.UTF8)
+        self.assertEqual(peerlib.tree_files(ours), peerlib.tree_files(theirs))
+
+    def test_lists_and_extracts_names_as_unzip_does(self):
+        for code_page in ('1', '0', '65001'):
+            with self.subTest(code_page=code_page):
+                names = self.assert_listed_as_zipinfo_lists(self.archive, code_page)
+                self.assertIn('\U0001f600 smile.txt', names)
+        self.assert_extracted_as_unzip_extracts(self.archive)
+        self.assertEqual(peerlib.tree_files(self.temp.join('unzip')), self.FILES)
+
+    def test_a_unicode_path_names_the_entry_only_while_its_crc_matches(self):
+        named = self.temp.join('unicode-paths.zip')
+        with_unicode_paths(self.archive, named, escaped)
+        self.assertIn('\u4e2d\u6587.txt', self.assert_listed_as_zipinfo_lists(named))
+        self.assert_extracted_as_unzip_extracts(named)
+        # Renamed by a tool that leaves the block behind: the stored name counts again.
+        stale = self.temp.join('stale.zip')
+        shutil.copy(named, stale)
+        rename_in_place(stale, escaped('\u4e2d\u6587.txt'), '\u65b0\u6587\u4ef6\u540d.txt'.encode('utf-8'))
+        names = self.assert_listed_as_zipinfo_lists(stale)
+        self.assertIn('\u65b0\u6587\u4ef6\u540d.txt', names)
+        self.assertNotIn('\u4e2d\u6587.txt', names)
+        self.assert_extracted_as_unzip_extracts(stale)
 
 
 class SixtyFourBitRecords(PeerTestCase):
