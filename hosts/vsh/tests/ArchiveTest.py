@@ -89,6 +89,17 @@ class ArchiveTest(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(docs, "python.zip"), "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr("caf\u00e9/\u4e2d\u6587.txt", b"utf-8 names\n")
         yield "python.zip"
+        # Info-ZIP on Linux stores names as their UTF-8 bytes without flag bit 11, made on Unix.
+        unix = os.path.join(self.root, "unix-names")
+        for name in ("\u4e2d\u6587.txt", "caf\u00e9 cr\u00e8me.txt", "\U0001f600 smile.txt",
+                     "\u76ee\u5f55/na\u00efve.txt"):
+            path = os.path.join(unix, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(name.encode("utf-8"))
+            os.utime(path, (1283860000, 1283860000))
+        run(["zip", "-q", "-r", os.path.join(docs, "unix-names.zip"), "."], cwd=unix)
+        yield "unix-names.zip"
 
     def encrypted_archives(self):
         """(archive, the peer's extract command) for each peer that writes encrypted entries."""
