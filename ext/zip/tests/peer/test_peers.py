@@ -273,7 +273,11 @@ class NamesMadeOnUnix(PeerTestCase):
         for line in listing.splitlines():
             kind, name = line.split('\t')[0], line.split('\t')[-1].replace('\\', '/')
             ours.add(name + '/' if kind == 'D' else name)
-        theirs = set(run(['zipinfo', '-1', archive], env=self.UTF8).stdout.decode('utf-8').splitlines())
+        listed = run(['zipinfo', '-1', archive], env=self.UTF8).stdout
+        theirs = set(listed.decode('utf-8', 'replace').splitlines())
+        for name in list(theirs):  # the folders a name lies in are listed even without a record
+            parts = name.rstrip('/').split('/')[:-1]
+            theirs |= {'/'.join(parts[:i + 1]) + '/' for i in range(len(parts))}
         self.assertEqual(ours, theirs)
         return theirs
 
@@ -291,6 +295,15 @@ class NamesMadeOnUnix(PeerTestCase):
                 self.assertIn('\U0001f600 smile.txt', names)
         self.assert_extracted_as_unzip_extracts(self.archive)
         self.assertEqual(peerlib.tree_files(self.temp.join('unzip')), self.FILES)
+
+    def test_a_renamed_entry_keeps_its_new_name_for_the_peers(self):
+        # Its header stays "made on Unix": code page bytes there would be shown as they are.
+        driver('rename', windows_path(self.archive), 'caf\u00e9 cr\u00e8me.txt', 'cr\u00e8me br\u00fbl\u00e9e.txt',
+               env=self.UTF8)
+        names = self.assert_listed_as_zipinfo_lists(self.archive)
+        self.assertIn('cr\u00e8me br\u00fbl\u00e9e.txt', names)
+        run(['unzip', '-t', '-q', self.archive])
+        self.assert_extracted_as_unzip_extracts(self.archive)
 
     def test_a_unicode_path_names_the_entry_only_while_its_crc_matches(self):
         named = self.temp.join('unicode-paths.zip')
