@@ -88,6 +88,8 @@ bool HttpSession::ConnectTo(const std::wstring& host, INTERNET_PORT port, bool s
     if (m_connection && _wcsicmp(host.c_str(), m_host.c_str()) == 0 && port == m_port && secure == m_secure &&
         Fresh())
         return true;
+    // What the owner said about clear-text passwords was said about that server.
+    if (_wcsicmp(host.c_str(), m_host.c_str()) != 0 || port != m_port) m_cleartext = Cleartext::kUnasked;
     CloseRequest();
     if (m_connection) InternetCloseHandle(m_connection);
     m_connection = nullptr;
@@ -165,8 +167,35 @@ bool HttpSession::OpenHandle() {
     return true;
 }
 
+// Basic over a request without TLS: asks the owner the first time in the session.
+bool HttpSession::MaySendInClear() {
+    if (m_cleartext == Cleartext::kUnasked) {
+        const int size = MultiByteToWideChar(CP_UTF8, 0, m_challenge.realm.data(),
+                                             static_cast<int>(m_challenge.realm.size()), nullptr, 0);
+        std::wstring realm(size > 0 ? size : 0, L'\0');
+        if (size > 0)
+            MultiByteToWideChar(CP_UTF8, 0, m_challenge.realm.data(),
+                                static_cast<int>(m_challenge.realm.size()), realm.data(), size);
+        // The server's text is shown to the user: no control characters that could change the question.
+        for (wchar_t& c : realm)
+            if (c < 0x20 || c == 0x7F) c = L'?';
+        const bool allowed = m_cleartextConsent && m_cleartextConsent(m_host, realm);
+        m_cleartext = allowed ? Cleartext::kAllowed : Cleartext::kRefused;
+    }
+    return m_cleartext == Cleartext::kAllowed;
+}
+
 bool HttpSession::AddAuthorization() {
     std::string value;
+    if (m_challenge.scheme == AuthChallenge::kBasic && !(m_requestFlags & INTERNET_FLAG_SECURE) &&
+        !MaySendInClear()) {
+        // The request fails as the refusal, not as the 401 that asked for the password.
+        m_lastError = kHttpCleartextRefused;
+        m_httpStatus = 0;
+        m_statusText.clear();
+        CloseRequest();
+        return false;
+    }
     if (m_challenge.scheme == AuthChallenge::kBasic) {
         value = BasicAuthorization(m_user, m_password);
         ++m_nonceCount; // counts uses: a second 401 for the same realm means the password is wrong
@@ -429,6 +458,7 @@ void HttpSession::CloseRequest() {
 }
 
 void HttpSession::CloseAll() {
+    m_cleartext = Cleartext::kUnasked; // the session ends
     CloseRequest();
     if (m_connection) InternetCloseHandle(m_connection);
     m_connection = nullptr;

@@ -6,7 +6,9 @@
 //
 // Authentication is the session's own: after a 401 it reads the server's challenge (Digest or Basic)
 // and every later request carries an Authorization header, so credentials never go into a URL and
-// never to another host. Redirects are never followed: a 3xx is the request's status.
+// never to another host. Redirects are never followed: a 3xx is the request's status. Basic without
+// TLS shows the password to anyone on the way: the session asks its owner once before it does that
+// (SetCleartextConsent), and without a yes sends no password at all.
 //
 // Certificates are checked by WinInet on every request (chain, name, dates). An untrusted authority
 // is accepted only when the session's owner said so with SetAcceptUntrusted; other certificate
@@ -32,8 +34,15 @@ namespace webdav {
 // give up (ERROR_CANCELLED is reported as 12000).
 using SecurityPrompt = std::function<DWORD(HINTERNET request, DWORD error)>;
 
+// Asked the first time in a session that the server wants Basic credentials over a connection
+// without TLS, where the password would travel in clear text: true sends them, for the rest of the
+// session. `realm` is the server's name for what it protects.
+using CleartextConsent = std::function<bool(const std::wstring& host, const std::wstring& realm)>;
+
 constexpr uint32_t kHttpTimedOut = ERROR_INTERNET_TIMEOUT; // 12002: a step was abandoned
 constexpr uint32_t kHttpCancelled = 12000;
+// 12043: Basic credentials were not sent over a connection without TLS (no consent).
+constexpr uint32_t kHttpCleartextRefused = ERROR_INTERNET_POST_IS_NON_SECURE;
 
 class HttpSession {
   public:
@@ -73,6 +82,9 @@ class HttpSession {
     DWORD RunGuarded(std::function<BOOL(HINTERNET request)> call);
 
     void SetCredentials(const std::wstring& user, const std::wstring& password);
+    // Without a consent hook Basic credentials go only over TLS. The answer holds until CloseAll or
+    // a connection to another host or port.
+    void SetCleartextConsent(CleartextConsent consent) { m_cleartextConsent = std::move(consent); }
     void SetAcceptUntrusted(bool accept) { m_acceptUntrusted = accept; }
     bool AcceptUntrusted() const { return m_acceptUntrusted; }
     void SetSecurityPrompt(SecurityPrompt prompt) { m_prompt = std::move(prompt); }
@@ -96,6 +108,7 @@ class HttpSession {
     bool Send(const std::string& headers, const void* body, DWORD bodyLength, uint64_t totalLength, SendMode mode);
     bool JudgeStatus();
     bool AddAuthorization();
+    bool MaySendInClear();
     bool OpenHandle();
     bool TakeChallenge();
     bool Fresh() const;
@@ -121,6 +134,8 @@ class HttpSession {
     uint32_t m_nonceCount = 0;
     bool m_acceptUntrusted = false;
     SecurityPrompt m_prompt;
+    CleartextConsent m_cleartextConsent;
+    enum class Cleartext { kUnasked, kAllowed, kRefused } m_cleartext = Cleartext::kUnasked;
 };
 
 } // namespace webdav

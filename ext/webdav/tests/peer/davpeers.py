@@ -193,9 +193,26 @@ def write(path, text):
 
 
 class Apache(Server):
-    """mod_dav with mod_dav_fs and mod_dav_lock; /dav open, /basic with Basic, /digest with Digest."""
+    """mod_dav with mod_dav_fs and mod_dav_lock; /dav open, /basic with Basic, /digest with Digest.
+    access.log has a line per request: method, path and the Authorization header ("-" when none)."""
     name = 'apache'
     auths = {'none': '/dav', 'basic': '/basic', 'digest': '/digest'}
+
+    @property
+    def access_log_path(self):
+        return os.path.join(self.folder, 'access.log')
+
+    def requests(self):
+        """(method, path, Authorization or '-') of every request so far."""
+        if not os.path.exists(self.access_log_path):
+            return []
+        found = []
+        with open(self.access_log_path, errors='replace') as f:
+            for line in f:
+                head, _, authorization = line.rstrip('\n').partition(' auth=')
+                method, _, path = head.partition(' ')
+                found.append((method, path, authorization))
+        return found
 
     def configure(self):
         passwd = os.path.join(self.folder, 'htpasswd')
@@ -216,7 +233,10 @@ class Apache(Server):
                  'PidFile %s/apache.pid' % run_dir, 'DefaultRuntimeDir %s' % run_dir, 'Mutex file:%s default' % run_dir,
                  'ErrorLog %s' % self.log_path, 'LogLevel warn', 'TypesConfig /etc/mime.types',
                  'StartServers 1', 'ThreadsPerChild 16', 'MaxRequestWorkers 64', 'MinSpareThreads 1', 'MaxSpareThreads 64', 'KeepAliveTimeout 60',
-                 'DAVLockDB %s/DavLock' % lock_dir, 'Timeout 60']
+                 'DAVLockDB %s/DavLock' % lock_dir, 'Timeout 60',
+                 # Which requests came with which credentials: the scheme of each Authorization header.
+                 'LogFormat "%m %U auth=%{Authorization}i" credentials',
+                 'CustomLog %s credentials' % self.access_log_path]
         lines += ['LoadModule %s_module modules/mod_%s.so' % (m, m) for m in modules]
         if AS_ROOT:
             lines += ['User %s' % WORKER_USER, 'Group %s' % WORKER_USER]

@@ -5,11 +5,15 @@ issued. Beside the matrix: certificates that must be refused, wrong passwords, a
 server, the faults no real server makes on demand (redirects, hangs, malformed answers, hostile names).
 """
 import atexit
+import base64
 import http.server
 import os
+import pty
 import random
+import select
 import socket
 import socketserver
+import subprocess
 import threading
 import time
 import unittest
@@ -18,6 +22,7 @@ import davpeers as peers
 from davpeers import driver, windows_path
 
 CREDENTIALS = ['--user', peers.USER, '--password', peers.PASSWORD]
+QUESTION = b'asks for the password over http, where it travels in clear text'
 
 
 def entries(output):
@@ -31,8 +36,36 @@ def entries(output):
 
 def error_code(result):
     text = result.stderr.decode(errors='replace')
-    assert text.startswith('error '), text
-    return int(text.split()[1].rstrip(':'))
+    lines = [line for line in text.splitlines() if line.startswith('error ')]
+    assert lines, text
+    return int(lines[-1].split()[1].rstrip(':'))
+
+
+def driver_on_terminal(arguments, answer, timeout=60):
+    """davdrv under Wine with a terminal as its standard input: `answer` is typed once the driver
+    asks (its question ends in "[y/N]" on standard error). Returns the exit code, stdout and stderr."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen([peers.WINE, peers.DRIVER] + arguments, stdin=slave, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    os.close(slave)
+    output = {process.stdout: b'', process.stderr: b''}
+    try:
+        deadline = time.monotonic() + timeout
+        while process.poll() is None and time.monotonic() < deadline:
+            for stream in select.select(list(output), [], [], 0.5)[0]:
+                output[stream] += os.read(stream.fileno(), 4096)
+            # Wine's console drops what was typed before it starts reading: the answer (a line ended by
+            # Enter) is typed again until the driver goes on. Only one question is ever read.
+            if b'[y/N]' in output[process.stderr]:
+                os.write(master, answer + b'\r')
+        stdout, stderr = process.communicate(timeout=10)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+        os.close(master)
+    stdout, stderr = output[process.stdout] + stdout, output[process.stderr] + stderr
+    return process.returncode, stdout.replace(b'\r\n', b'\n'), stderr.replace(b'\r\n', b'\n')
 
 
 class PeerCase(unittest.TestCase):
@@ -70,6 +103,9 @@ class Matrix(PeerCase):
     def exercise_one(self, server, auth):
         url = server.url(auth)
         login = CREDENTIALS if auth != 'none' else []
+        in_clear = auth == 'basic' and not server.cert
+        if in_clear:
+            login = login + ['--allow-clear-password']
         top = 'run %s \u00e4' % auth
         name = 'file a+b \u00e4%41.bin'
         local = self.temp.join('upload-%s.bin' % auth)
@@ -82,6 +118,8 @@ class Matrix(PeerCase):
         result = driver(*login, url, 'mkdir', top, '+', 'put', windows_path(local), '%s/%s' % (top, name), '+',
                         'stat', '%s/%s' % (top, name), '+', 'ls', top, '+', 'get', '%s/%s' % (top, name),
                         windows_path(copy))
+        # Only Basic over http puts the password in clear text, and the question comes once a session.
+        self.assertEqual(result.stderr.count(QUESTION), 1 if in_clear else 0, result.stderr)
         lines = result.stdout.decode('utf-8').splitlines()
         self.assertEqual(lines[0], 'exists\tf\t%d\t%s' % (len(payload), lines[0].split('\t')[3]))
         listed = entries('\n'.join(lines[1:]).encode())
@@ -167,7 +205,7 @@ class Refusals(PeerCase):
         with open(local, 'w') as f:
             f.write('replacement')
         for auth in ('basic', 'digest'):
-            for login in (['--user', peers.USER, '--password', 'wrong'], []):
+            for login in (['--user', peers.USER, '--password', 'wrong', '--allow-clear-password'], []):
                 result = driver(*login, server.url(auth), 'put', windows_path(local), 'keep.txt', check=False)
                 self.assertEqual(error_code(result), 401, (auth, login))
         with open(os.path.join(server.files, 'keep.txt')) as f:
@@ -181,6 +219,29 @@ class Refusals(PeerCase):
         self.assertEqual(os.listdir(server.files), ['from-url'])
         shown = driver(url, 'url', 'from-url').stdout.decode()
         self.assertEqual(shown.strip(), server.url('digest') + '/from-url')
+
+
+class ClearTextPasswords(PeerCase):
+    def test_basic_over_http_sends_the_password_only_with_consent(self):
+        server = self.start(peers.Apache)
+        local = self.temp.join('a.txt')
+        with open(local, 'w') as f:
+            f.write('data')
+        result = driver(*CREDENTIALS, server.url('basic'), 'mkdir', 'refused', check=False)
+        self.assertEqual(error_code(result), 12043)
+        self.assertIn(b'the password was not sent', result.stderr)
+        self.assertIn(b'no terminal to ask', result.stderr)
+        self.assertEqual(os.listdir(server.files), [])
+        self.assertEqual([auth for _, _, auth in server.requests()], ['-'])
+
+        result = driver('--allow-clear-password', *CREDENTIALS, server.url('basic'), 'mkdir', 'allowed', '+', 'put',
+                        windows_path(local), 'allowed/a.txt', '+', 'ls', 'allowed')
+        self.assertEqual(result.stderr.count(QUESTION), 1)
+        self.assertEqual(entries(result.stdout), {'a.txt': ('f', 4, 0)})
+        self.assertEqual(os.listdir(server.files), ['allowed'])
+        sent = [auth.split(' ')[0] for _, _, auth in server.requests()[1:]]
+        self.assertEqual(sent[0], '-')  # the challenge is not known before the first answer
+        self.assertEqual(set(sent[1:]), {'Basic'})
 
 
 class Transfers(PeerCase):
@@ -228,6 +289,8 @@ class ScriptedHandler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b''
         self.server.seen.append((self.command, self.path, dict(self.headers), body))
         script = self.server.script.get((self.command, self.path))
+        if callable(script):
+            script = script(self.headers)
         if script is None:
             script = (404, {}, b'')
         if script == 'hang':
@@ -350,7 +413,7 @@ class Faults(unittest.TestCase):
     def test_credentials_never_appear_in_destinations_or_shown_urls(self):
         self.server.script[('MOVE', '/dav/a.txt')] = (401, {'WWW-Authenticate': 'Basic realm="r"'}, b'')
         url = self.server.url(credentials='carol:secret@')
-        driver(url, 'mv', 'a.txt', 'b.txt', check=False)
+        driver('--allow-clear-password', url, 'mv', 'a.txt', 'b.txt', check=False)
         moves = [headers for method, _, headers, _ in self.server.seen if method == 'MOVE']
         self.assertEqual(len(moves), 2, 'sent again with the answer to the challenge')
         for headers in moves:
@@ -360,6 +423,54 @@ class Faults(unittest.TestCase):
         self.assertEqual(moves[1]['Authorization'], 'Basic Y2Fyb2w6c2VjcmV0')
         shown = driver(url, 'url', 'x/y z').stdout.decode().strip()
         self.assertEqual(shown, self.server.url('/dav/x/y%20z'))
+
+    def test_basic_over_http_waits_for_consent_and_digest_does_not(self):
+        def protected(scheme, challenge, answer):
+            return lambda headers: answer if (headers.get('Authorization') or '').startswith(scheme) else \
+                (401, {'WWW-Authenticate': challenge}, b'')
+        listing = (207, {}, multistatus('/dav/', '/dav/a.txt'))
+        basic = 'Basic ' + base64.b64encode(b'carol:secret').decode()
+        self.server.script[('PROPFIND', '/dav/')] = protected(basic, 'Basic realm="files"', listing)
+        self.server.script[('MKCOL', '/dav/new/')] = protected(basic, 'Basic realm="files"', (201, {}, b''))
+        login = ['--user', 'carol', '--password', 'secret', self.server.url()]
+
+        result = driver(*login, 'ls', '/', '+', 'mkdir', 'new', check=False)
+        self.assertEqual(error_code(result), 12043)
+        self.assertIn(b'the password was not sent', result.stderr)
+        self.assertEqual(result.stderr.count(QUESTION), 1)
+        self.assertEqual([(m, 'Authorization' in h) for m, _, h, _ in self.server.seen], [('PROPFIND', False)])
+
+        self.server.seen.clear()
+        result = driver('--allow-clear-password', *login, 'ls', '/', '+', 'mkdir', 'new', '+', 'ls', '/')
+        self.assertEqual(result.stderr.count(QUESTION), 1)
+        self.assertEqual(result.stdout.count(b'a.txt'), 2)
+        self.assertEqual([(m, h.get('Authorization')) for m, _, h, _ in self.server.seen],
+                         [('PROPFIND', None), ('PROPFIND', basic), ('MKCOL', basic), ('PROPFIND', basic)])
+
+        # Digest shows no password: no question, and no Basic header ever.
+        self.server.seen.clear()
+        self.server.script[('PROPFIND', '/dav/')] = protected(
+            'Digest ', 'Digest realm="files", nonce="n0nce", qop="auth"', listing)
+        result = driver(*login, 'ls', '/')
+        self.assertNotIn(QUESTION, result.stderr)
+        self.assertIn(b'a.txt', result.stdout)
+        self.assertEqual([h.get('Authorization', '')[:7] for _, _, h, _ in self.server.seen], ['', 'Digest '])
+
+    def test_the_question_on_a_terminal_is_asked_once_and_its_answer_holds(self):
+        basic = 'Basic ' + base64.b64encode(b'carol:secret').decode()
+        self.server.script[('PROPFIND', '/dav/')] = lambda headers: (
+            (207, {}, multistatus('/dav/', '/dav/a.txt')) if headers.get('Authorization') == basic
+            else (401, {'WWW-Authenticate': 'Basic realm="files"'}, b''))
+        for answer, listed in ((b'y', True), (b'n', False)):
+            with self.subTest(answer=answer):
+                self.server.seen.clear()
+                code, stdout, stderr = driver_on_terminal(
+                    ['--user', 'carol', '--password', 'secret', self.server.url(), 'ls', '/', '+', 'ls', '/'], answer)
+                self.assertEqual(stderr.count(b'[y/N]'), 1, stderr)
+                self.assertEqual(stdout.count(b'a.txt'), 2 if listed else 0)
+                self.assertEqual(code, 0 if listed else 1, stderr)
+                sent = [h.get('Authorization') for _, _, h, _ in self.server.seen]
+                self.assertEqual(sent, [None, basic, basic] if listed else [None])
 
     def test_lock_answer_without_a_token_is_refused(self):
         self.server.script[('LOCK', '/dav/a.txt')] = (200, {}, b'<D:prop xmlns:D="DAV:"><D:lockdiscovery/></D:prop>')

@@ -3,7 +3,9 @@
 //   davdrv [options] URL COMMAND ARGS... [+ COMMAND ARGS...]...
 //
 // Options: --user NAME, --password TEXT (or the environment variable DAVDRV_PASSWORD), --timeout MS,
-// --accept-untrusted (trust a server whose certificate authority is unknown), --codepage N,
+// --accept-untrusted (trust a server whose certificate authority is unknown), --allow-clear-password
+// (answer yes when a server asks for Basic authentication over http, where the password travels in
+// clear text; without it davdrv asks on a terminal and otherwise refuses), --codepage N,
 // --lock-minutes 3|10|30, --overwrite-older, --replace (put over an existing file), --verify (print the
 // running CRC-32 of each transfer), --time (print the seconds of each transfer, from opening the
 // stream to closing it).
@@ -40,6 +42,9 @@ std::string ErrorText(uint32_t code) {
     case kDavMalformed: return "the answer is not well-formed XML";
     case kDavNoConnection: return "no connection";
     case kHttpTimedOut: return "timed out";
+    case kHttpCleartextRefused:
+        return "the password was not sent: the server asks for it over http, where it travels in clear text "
+               "(use https, or --allow-clear-password)";
     case kDavInvalidName: return "invalid name";
     case ERROR_INTERNET_INVALID_CA: return "the certificate's authority is not trusted";
     case ERROR_INTERNET_SEC_CERT_CN_INVALID: return "the certificate names another host";
@@ -265,9 +270,39 @@ class Driver {
 };
 
 int Usage() {
-    fwprintf(stderr, L"usage: davdrv [options] URL COMMAND ARGS... [+ COMMAND ARGS...]...\n"
-                     L"       davdrv trust-root CERT.der | davdrv parse FILE\n");
+    fwprintf(stderr,
+             L"usage: davdrv [options] URL COMMAND ARGS... [+ COMMAND ARGS...]...\n"
+             L"       davdrv trust-root CERT.der | davdrv parse FILE\n"
+             L"options: --user NAME --password TEXT --timeout MS --accept-untrusted\n"
+             L"         --allow-clear-password (send a password over http, in clear text; else asked\n"
+             L"         on a terminal, refused without one) --codepage N --lock-minutes 3|10|30\n"
+             L"         --overwrite-older --replace --verify --time\n"
+             L"commands: ls PATH | stat PATH | get REMOTE LOCAL | put LOCAL REMOTE | mkdir PATH |\n"
+             L"          rm PATH | rmdir PATH | mv PATH NEWNAME | mvdir PATH NEWNAME | lock PATH |\n"
+             L"          unlock | url PATH\n");
     return 2;
+}
+
+// The question before a password goes over http in clear text: once per session, on standard error.
+bool AllowClearPassword(bool allowedByOption, const std::wstring& host, const std::wstring& realm) {
+    fprintf(stderr,
+            "davdrv: %s (realm \"%s\") asks for the password over http, where it travels in clear text\n",
+            Narrow(host).c_str(), Narrow(realm).c_str());
+    if (allowedByOption) {
+        fprintf(stderr, "davdrv: sending it, as --allow-clear-password says\n");
+        return true;
+    }
+    // A console, not any character device: NUL is one too, and nobody answers there.
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
+        fprintf(stderr, "davdrv: not sending it: no terminal to ask (--allow-clear-password sends it)\n");
+        return false;
+    }
+    fprintf(stderr, "Send it for the rest of this session? [y/N] ");
+    fflush(stderr);
+    char answer[16] = {};
+    if (!fgets(answer, sizeof(answer), stdin)) return false;
+    return answer[0] == 'y' || answer[0] == 'Y';
 }
 
 } // namespace
@@ -278,7 +313,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring user, password;
     if (const wchar_t* fromEnvironment = _wgetenv(L"DAVDRV_PASSWORD")) password = fromEnvironment;
     DWORD timeout = 30000;
-    bool acceptUntrusted = false, replace = false, timeTransfers = false;
+    bool acceptUntrusted = false, allowClearPassword = false, replace = false, timeTransfers = false;
     uint32_t codePage = kCodePageUtf8;
     DavClientOptions options;
     int at = 1;
@@ -293,6 +328,7 @@ int wmain(int argc, wchar_t** argv) {
             const int minutes = _wtoi(argv[++at]);
             options.lockMode = minutes == 3 ? 1 : minutes == 10 ? 2 : minutes == 30 ? 3 : 0;
         } else if (option == L"--accept-untrusted") acceptUntrusted = true;
+        else if (option == L"--allow-clear-password") allowClearPassword = true;
         else if (option == L"--overwrite-older") options.overwriteOlder = true;
         else if (option == L"--replace") replace = true;
         else if (option == L"--verify") options.verify = true;
@@ -307,6 +343,9 @@ int wmain(int argc, wchar_t** argv) {
     client.SetCodePage(codePage);
     client.SetOptions(options);
     client.SetAcceptUntrusted(acceptUntrusted);
+    client.SetCleartextConsent([allowClearPassword](const std::wstring& host, const std::wstring& realm) {
+        return AllowClearPassword(allowClearPassword, host, realm);
+    });
     if (const uint32_t error = client.DavConnect()) {
         fprintf(stderr, "error %u: %s\n", error, ErrorText(error).c_str());
         return 1;
