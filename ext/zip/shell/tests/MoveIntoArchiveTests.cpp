@@ -78,6 +78,9 @@ TEST(MoveIntoArchive, RemovesASourceOnlyWhenTheCommitKeptItsCopy) {
         request.target = archiveItem;
         const uint32_t result = VShellStreamOpp(&request);
         TheRegistry().DestroyAll();
+        // The run loaded the archive module into the shell; the shell lets it go, as a host does
+        // before it unloads, so that the module's own tests load it afresh.
+        VShellDestroyModule();
 
         EXPECT_EQ(result, static_cast<uint32_t>(c.itemFailure ? c.itemFailure : c.commitFailure));
         const bool kept = c.commitFailure == 0;
