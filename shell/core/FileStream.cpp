@@ -1,9 +1,9 @@
 // File-system streams.
 #include "FileStream.h"
+#include "WriteTemporary.h"
 #include "device/Device.h"
 
 #include <new>
-#include <stdio.h>
 
 namespace shell {
 namespace {
@@ -31,15 +31,8 @@ uint32_t LastErrorOr(uint32_t fallback) {
     return code ? code : fallback;
 }
 
-// "~vw" and eight hexadecimal digits: short, so that it fits wherever the target's name does in
-// all but the deepest folders, and different for each try and each process.
 std::wstring TemporaryBeside(const std::wstring& path) {
-    static volatile LONG counter = 0;
-    const uint32_t mixed = (GetCurrentProcessId() * 2654435761u) ^ (GetTickCount() * 40503u) ^
-                           static_cast<uint32_t>(InterlockedIncrement(&counter) * 0x9E3779B9u);
-    wchar_t name[16];
-    swprintf(name, 16, L"~vw%08X.tmp", mixed);
-    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + NewWriteTemporaryName();
 }
 
 platform::UniqueFile CreateNew(const std::wstring& path, DWORD attributes) {
@@ -118,6 +111,13 @@ uint32_t FileStream::Commit() {
     if (!m_pending) return 0;
     if (m_writeError) {
         const uint32_t error = m_writeError;
+        Abort();
+        return error;
+    }
+    // A file that replaces another is on the disk before it takes the other's name: a crash
+    // after the rename must not leave an empty or partial file where the old one was.
+    if (m_replace && m_written != m_path && !FlushFileBuffers(m_handle.Get())) {
+        const uint32_t error = LastErrorOr(kErrWriteFault);
         Abort();
         return error;
     }

@@ -1,8 +1,10 @@
 // The file-system stream: a device file opened for reading, or a new file being written.
 //
-// A write goes into a hidden temporary file beside the target, which takes the target's name only
-// when the write is committed; an abort deletes it. So an existing target stays as it was until the
-// new one is complete, and neither an abort nor a process ended half-way leaves a partial target.
+// A write goes into a hidden temporary file beside the target (WriteTemporary.h), which takes the
+// target's name only when the write is committed; an abort deletes it. So an existing target stays
+// as it was until the new one is complete, and neither an abort nor a process ended half-way leaves
+// a partial target; a file that replaces another is flushed before it takes its name. What a process
+// that ended half-way leaves goes with the next listing of the folder.
 #pragma once
 
 #include "handles/UniqueHandle.h"

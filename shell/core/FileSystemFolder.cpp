@@ -7,6 +7,7 @@
 #include "ItemNames.h"
 #include "NetworkFolder.h"
 #include "Wildcard.h"
+#include "WriteTemporary.h"
 #include "device/Device.h"
 #include "vshell/PidlArray.h"
 
@@ -151,6 +152,12 @@ bool FileSystemFolder::Admit(const CeFindData& match, int* verdict) {
     *verdict = 0;
     const uint32_t attributes = match.attributes;
     const bool folder = (attributes & kAttrDirectory) != 0;
+    // A write's temporary file is nobody's item; one whose process ended goes now.
+    uint32_t owner = 0, ownerStart = 0;
+    if (!folder && ParseWriteTemporaryName(match.name, &owner, &ownerStart)) {
+        if (IsLeftoverWriteTemporary(match.name)) platform::DevDeleteFile(JoinDevicePath(m_path, match.name).c_str());
+        return true;
+    }
     if ((m_exclude & attributes) && !(folder && !(m_exclude & kAttrDirectory))) return true;
     if (folder) {
         if ((attributes & kAttrHidden) &&

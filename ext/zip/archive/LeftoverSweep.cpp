@@ -1,4 +1,4 @@
-// Proof of staleness through the process table, and the once-per-folder sweep.
+// The once-per-folder sweep of leftovers, proven stale through the process table.
 #include "archive/LeftoverSweep.h"
 #include "archive/DriverStream.h"
 
@@ -10,11 +10,6 @@
 
 namespace zip {
 namespace {
-
-struct CloseProcess {
-    void operator()(HANDLE process) const { CloseHandle(process); }
-};
-typedef std::unique_ptr<void, CloseProcess> ProcessHandle;
 
 // Archives of one process may be updated on several threads.
 std::mutex g_sweptLock;
@@ -51,22 +46,6 @@ std::vector<Candidate> CandidatesIn(FileDriver& parent, const std::wstring& fold
 }
 
 } // namespace
-
-ProcessState StateOf(const ProcessIdentity& process) {
-    ProcessHandle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.pid));
-    // 87 is the answer for a pid no process has; any other refusal means there is one.
-    if (!handle)
-        return GetLastError() == ERROR_INVALID_PARAMETER ? ProcessState::Ended : ProcessState::Unknown;
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(handle.get(), &created, &exited, &kernel, &user)) return ProcessState::Unknown;
-    if (((uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime) != process.started)
-        return ProcessState::Ended;
-    // An ended process stays open as long as someone holds a handle to it. A process that
-    // returned STILL_ACTIVE as its exit code is taken to run: that errs on the side of keeping.
-    DWORD code = 0;
-    if (!GetExitCodeProcess(handle.get(), &code)) return ProcessState::Unknown;
-    return code == STILL_ACTIVE ? ProcessState::Running : ProcessState::Ended;
-}
 
 void RemoveLeftoverTemporaryFiles(FileDriver& parent, const std::wstring& folder) noexcept {
     try {

@@ -11,12 +11,8 @@
 
 namespace zip {
 
-enum class ProcessState { Running, Ended, Unknown };
-
-// Ended only when no process has the pid, or the one that has it started at another time (the
-// pid was reused) or has exited. Unknown when the system does not say (access refused, a failed
-// query): such a process may still run.
-ProcessState StateOf(const ProcessIdentity& process);
+using platform::ProcessState;
+using platform::StateOf;
 
 // Deletes the leftovers in `folder` of `parent` (the folder as the driver names it, with its
 // trailing separator; "" for the folder relative paths name), enumerating the folder through the

@@ -1,4 +1,4 @@
-// Formatting and strict parsing of temporary names, and this process's identity.
+// Formatting and strict parsing of temporary names.
 #include "archive/TemporaryName.h"
 
 #include <windows.h>
@@ -65,14 +65,6 @@ bool ParseTemporaryName(std::wstring_view text, TemporaryName* parsed) {
     parsed->owner.pid = static_cast<uint32_t>(pid);
     parsed->owner.started = started;
     parsed->random = static_cast<uint32_t>(random);
-    return true;
-}
-
-bool ThisProcess(ProcessIdentity* identity) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return false;
-    identity->pid = GetCurrentProcessId();
-    identity->started = (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
     return true;
 }
 

@@ -7,16 +7,16 @@
 // of a similar name.
 #pragma once
 
+#include "threads/Processes.h"
+
 #include <stdint.h>
 #include <string>
 #include <string_view>
 
 namespace zip {
 
-struct ProcessIdentity {
-    uint32_t pid = 0;
-    uint64_t started = 0; // creation time as the system reports it (FILETIME ticks, UTC)
-};
+using platform::ProcessIdentity;
+using platform::ThisProcess;
 
 struct TemporaryName {
     ProcessIdentity owner;
@@ -28,8 +28,5 @@ constexpr size_t kTemporaryNameLength = 42;
 std::wstring FormatTemporaryName(const TemporaryName& name);
 // True only for a name exactly as FormatTemporaryName writes it; anything else is not ours.
 bool ParseTemporaryName(std::wstring_view name, TemporaryName* parsed);
-
-// This process; false when the system does not say when it started.
-bool ThisProcess(ProcessIdentity* identity);
 
 } // namespace zip

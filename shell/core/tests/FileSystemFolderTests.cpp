@@ -7,7 +7,9 @@
 #include "KnownFolders.h"
 #include "TestSupport.h"
 #include "Wildcard.h"
+#include "WriteTemporary.h"
 #include "device/Device.h"
+#include "threads/Processes.h"
 #include "handles/Ref.h"
 #include "screen/Screen.h"
 
@@ -531,6 +533,41 @@ TEST_F(Device, FinishWriteReportsAStepThatFailsAndKeepsTheOldTarget) {
     EXPECT_EQ(GetFileAttributesW(device.Host(L"\\times.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u)
         << "nothing after the failed step";
     EXPECT_EQ(device.List(L"\\"), (std::vector<std::wstring>{L"times.txt"})) << "no temporary file stays";
+}
+
+TEST_F(Device, AListingRemovesWhatTheWritesOfEndedProcessesLeftAndShowsNoWriteInProgress) {
+    platform::ProcessIdentity self;
+    ASSERT_TRUE(platform::ThisProcess(&self));
+    wchar_t live[32], ended[32], reused[32];
+    swprintf(live, 32, L"~vw%08X%08X0001.tmp", self.pid, platform::FoldStartTime(self.started));
+    swprintf(ended, 32, L"~vw%08X%08X0002.tmp", 0x7FFFFFF0u, 1u);                                  // no such pid
+    swprintf(reused, 32, L"~vw%08X%08X0003.tmp", self.pid, platform::FoldStartTime(self.started) ^ 1); // pid reused
+    for (const wchar_t* name : std::initializer_list<const wchar_t*>{live, ended, reused, L"~vw1234ABCD.tmp", L"~vwnotes.tmp", L"a.txt"})
+        device.WriteFile(std::wstring(L"\\in\\") + name, "x");
+    // Names that are not exactly a write's stay: an older form whose owner cannot be told, a user's.
+    const std::vector<std::wstring> shown{L"a.txt", L"~vw1234ABCD.tmp", L"~vwnotes.tmp"};
+    for (const uint32_t flags : {kEnumFiles, kEnumFiles | kEnumHidden}) {
+        EXPECT_EQ(List(Absolute(L"\\in"), flags), shown);
+        EXPECT_EQ(device.List(L"\\in"), (std::vector<std::wstring>{L"a.txt", live, L"~vw1234ABCD.tmp",
+                                                                     L"~vwnotes.tmp"}));
+    }
+}
+
+TEST_F(Device, AWriteGoesThroughATemporaryNameOfThisProcess) {
+    PIDL root = Absolute(L"\\");
+    CeFindData data{};
+    ShellStream* stream = nullptr;
+    ASSERT_EQ(folder->OpenWrite(root, L"new.txt", &data, &stream), 0u);
+    stream->Write("abc", 3);
+    const std::vector<std::wstring> during = device.List(L"\\");
+    ASSERT_EQ(during.size(), 1u);
+    uint32_t pid = 0, folded = 0;
+    EXPECT_TRUE(ParseWriteTemporaryName(during[0].c_str(), &pid, &folded)) << testing_support::Narrow(during[0]);
+    EXPECT_EQ(pid, GetCurrentProcessId());
+    EXPECT_FALSE(IsLeftoverWriteTemporary(during[0].c_str()));
+    EXPECT_EQ(List(root, kEnumFiles | kEnumHidden), std::vector<std::wstring>{}) << "a write in progress is no item";
+    EXPECT_EQ(folder->FinishWrite(&stream, nullptr), 0u);
+    EXPECT_EQ(device.ReadFile(L"\\new.txt"), "abc");
 }
 
 TEST(Patterns, ManyStarsStayFast) {
