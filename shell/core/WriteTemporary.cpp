@@ -32,8 +32,12 @@ bool TakeHex(const wchar_t* text, int digits, uint32_t* value) {
 
 std::wstring NewWriteTemporaryName() {
     static volatile LONG counter = 0;
-    platform::ProcessIdentity self;
-    if (!platform::ThisProcess(&self)) self.pid = GetCurrentProcessId();
+    // Asked once: every question to the process table is a round trip to the wineserver.
+    static const platform::ProcessIdentity self = [] {
+        platform::ProcessIdentity identity;
+        if (!platform::ThisProcess(&identity)) identity.pid = GetCurrentProcessId();
+        return identity;
+    }();
     const uint32_t mixed =
         (GetTickCount() * 40503u) ^ static_cast<uint32_t>(InterlockedIncrement(&counter) * 0x9E3779B9u);
     wchar_t name[kNameLength + 1];
