@@ -14,7 +14,10 @@
 //
 //   open NAME | up | go PATH | select NAME | copy | cut | paste | delete | rename NEWNAME |
 //   mkdir NAME | sort name|size|date|type | view details|icons|small|thumbnails | filter TEXT |
-//   shot NAME | menu NAME (a picture of the open soft-key menu) | tree | wait MS
+//   shot NAME | menu NAME (a picture of the open soft-key menu) | tree | wait MS |
+//   until FILE (takes input, as the window does between commands, until FILE exists; a minute at most)
+//
+// The tree file has one line per folder ("path\") and per file ("path<TAB>SHA-256 of its bytes").
 #include "Resources.h"
 
 #include "device/Device.h"
@@ -27,6 +30,7 @@
 #include "ScreenCapture.h"
 
 #include <windows.h>
+#include <bcrypt.h>
 #include <commctrl.h>
 
 #include <algorithm>
@@ -73,7 +77,9 @@ std::wstring FullPath(PIDL item) {
     return path ? path : L"";
 }
 
-bool OpensAsFolder(PIDL item) { return item && (IsFolderItem(item) || (item->attributes & kItemArchive)); }
+bool OpensAsFolder(PIDL item) {
+    return item && (IsFolderItem(item) || (item->attributes & kItemArchive));
+}
 
 std::string Narrow(const std::wstring& text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -89,13 +95,48 @@ std::wstring Widen(const std::string& text) {
     return out;
 }
 
+// SHA-256 of a file's bytes in hexadecimal; empty when the file cannot be read.
+std::string FileDigest(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string digest;
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0 &&
+        BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+        std::vector<unsigned char> buffer(64 * 1024);
+        DWORD got = 0;
+        bool ok = true;
+        while (
+            (ok = ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != FALSE) &&
+            got)
+            BCryptHashData(hash, buffer.data(), got, 0);
+        unsigned char value[32];
+        if (ok && BCryptFinishHash(hash, value, sizeof(value), 0) == 0) {
+            static const char hex[] = "0123456789abcdef";
+            for (unsigned char byte : value) {
+                digest += hex[byte >> 4];
+                digest += hex[byte & 15];
+            }
+        }
+        BCryptDestroyHash(hash);
+    }
+    if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
+    CloseHandle(file);
+    return digest;
+}
+
 class Explorer {
   public:
     Explorer(bool english, std::vector<std::wstring> script, std::wstring shots, std::wstring tree)
-        : m_english(english), m_script(std::move(script)), m_shots(std::move(shots)), m_tree(std::move(tree)) {}
+        : m_english(english), m_script(std::move(script)), m_shots(std::move(shots)),
+          m_tree(std::move(tree)) {}
     ~Explorer() {
-        for (PIDL item : m_clipboard) FreeItem(item);
-        for (PIDL item : m_history) FreeItem(item);
+        for (PIDL item : m_clipboard)
+            FreeItem(item);
+        for (PIDL item : m_history)
+            FreeItem(item);
         FreeItem(m_folder);
     }
 
@@ -129,7 +170,7 @@ class Explorer {
     std::vector<PIDL> m_clipboard;
     bool m_cut = false;
     bool m_refreshPosted = false;
-    bool m_busy = false; // an operation runs: listing again waits for its end
+    bool m_busy = false;     // an operation runs: listing again waits for its end
     std::wstring m_menuShot; // a script's picture of the open soft-key menu
     ConfirmSettings m_settings{1, 1, 1, 1, 0};
     int m_exitCode = 0;
@@ -146,8 +187,8 @@ bool Explorer::Start(const std::wstring& startPath) {
     windowClass.lpszClassName = L"VendraExplorerFrame";
     if (!RegisterClassW(&windowClass)) return false;
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    m_frame = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, width, height,
-                              nullptr, nullptr, windowClass.hInstance, this);
+    m_frame = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, width,
+                              height, nullptr, nullptr, windowClass.hInstance, this);
     if (!m_frame) return false;
     VShellGetListView(&m_view);
     if (!m_view) return false;
@@ -161,7 +202,8 @@ bool Explorer::Start(const std::wstring& startPath) {
     for (int column = 0; column < 3; ++column) {
         wchar_t title[32] = L"";
         LoadStringW(windowClass.hInstance, titles + column, title, 32);
-        m_view->SetColumn(column, kinds[column], title, column == 1 ? LVCFMT_RIGHT : LVCFMT_LEFT, widths[column]);
+        m_view->SetColumn(column, kinds[column], title, column == 1 ? LVCFMT_RIGHT : LVCFMT_LEFT,
+                          widths[column]);
     }
     Layout();
     ShowWindow(m_frame, SW_SHOW);
@@ -170,8 +212,10 @@ bool Explorer::Start(const std::wstring& startPath) {
     m_bar = platform::CreateSoftKeyBar(m_frame, windowClass.hInstance, m_english ? IDM_BAR_EN : IDM_BAR_ZH);
 
     PIDL start = nullptr;
-    if (startPath == L"\\") VShellGetSpecialFolderLocation(m_frame, 0, &start);
-    else VShellCreateFilePidl(startPath.c_str(), &start);
+    if (startPath == L"\\")
+        VShellGetSpecialFolderLocation(m_frame, 0, &start);
+    else
+        VShellCreateFilePidl(startPath.c_str(), &start);
     if (!start) VShellGetSpecialFolderLocation(m_frame, 0, &start);
     if (!start || !Navigate(start, false)) return false;
     SetFocus(m_list);
@@ -208,8 +252,10 @@ bool Explorer::Navigate(PIDL folder, bool remember) {
     const int count = m_view->Browse(folder, kEnumEverything, -1, nullptr, nullptr);
     (void)count;
     if (m_folder) {
-        if (remember) m_history.push_back(m_folder);
-        else FreeItem(m_folder);
+        if (remember)
+            m_history.push_back(m_folder);
+        else
+            FreeItem(m_folder);
     }
     m_folder = folder;
     SendMessageW(m_list, kMsgSetFilter, 0, 0);
@@ -223,10 +269,12 @@ void Explorer::Refresh() {
     if (!m_folder) return;
     // The item under the focus stays under it when it is still there.
     std::wstring focused;
-    const int index = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    const int index =
+        static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
     if (PIDL item = m_view->GetItem(index)) {
         wchar_t name[MAX_PATH];
-        if (const wchar_t* text = item->handler->GetDisplayName(item, kShowFileName, name, MAX_PATH)) focused = text;
+        if (const wchar_t* text = item->handler->GetDisplayName(item, kShowFileName, name, MAX_PATH))
+            focused = text;
     }
     const int top = static_cast<int>(SendMessageW(m_list, LVM_GETTOPINDEX, 0, 0));
     m_view->Browse(m_folder, kEnumEverything | kListBrowseNoRepaint, -1, nullptr, nullptr);
@@ -237,7 +285,8 @@ void Explorer::Refresh() {
 
 std::vector<PIDL> Explorer::Chosen() {
     std::vector<PIDL> items;
-    for (int index = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    for (int index =
+             static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
          index >= 0; index = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, index, LVNI_SELECTED))) {
         PIDL item = m_view->GetItem(index);
         if (item && !(item->attributes & kItemParentEntry)) items.push_back(item);
@@ -253,7 +302,8 @@ uint32_t Explorer::Operation(uint32_t operation, std::vector<PIDL> items, PIDL t
     for (PIDL item : items)
         if (PIDL copy = CopyOf(item)) copies.push_back(copy);
     if (copies.size() != items.size()) {
-        for (PIDL copy : copies) FreeItem(copy);
+        for (PIDL copy : copies)
+            FreeItem(copy);
         m_exitCode = 1;
         return 8;
     }
@@ -268,7 +318,8 @@ uint32_t Explorer::Operation(uint32_t operation, std::vector<PIDL> items, PIDL t
     request.target = target;
     const uint32_t result = VShellStreamOpp(&request);
     m_busy = false;
-    for (PIDL copy : copies) FreeItem(copy);
+    for (PIDL copy : copies)
+        FreeItem(copy);
     if (result) m_exitCode = 1;
     return result;
 }
@@ -281,12 +332,15 @@ void Explorer::Up() {
         return;
     }
     std::wstring path = FullPath(m_folder);
-    while (path.size() > 1 && path.back() == L'\\') path.pop_back();
+    while (path.size() > 1 && path.back() == L'\\')
+        path.pop_back();
     const size_t slash = path.find_last_of(L'\\');
     if (path.size() <= 1 || slash == std::wstring::npos) return; // the root has no parent
     PIDL parent = nullptr;
-    if (slash == 0) VShellGetSpecialFolderLocation(m_frame, 0, &parent);
-    else VShellCreateFilePidl(path.substr(0, slash).c_str(), &parent);
+    if (slash == 0)
+        VShellGetSpecialFolderLocation(m_frame, 0, &parent);
+    else
+        VShellCreateFilePidl(path.substr(0, slash).c_str(), &parent);
     if (parent) Navigate(parent, false);
 }
 
@@ -302,7 +356,8 @@ void Explorer::Command(UINT id, const std::wstring& argument) {
     }
     case IDC_COPY:
     case IDC_CUT: {
-        for (PIDL item : m_clipboard) FreeItem(item);
+        for (PIDL item : m_clipboard)
+            FreeItem(item);
         m_clipboard.clear();
         for (PIDL item : Chosen())
             if (PIDL copy = CopyOf(item)) m_clipboard.push_back(copy);
@@ -313,7 +368,8 @@ void Explorer::Command(UINT id, const std::wstring& argument) {
         if (m_clipboard.empty()) break;
         Operation(m_cut ? CMD_MOVE : CMD_COPY, m_clipboard, m_folder);
         if (m_cut) {
-            for (PIDL item : m_clipboard) FreeItem(item);
+            for (PIDL item : m_clipboard)
+                FreeItem(item);
             m_clipboard.clear();
         }
         Refresh();
@@ -326,8 +382,10 @@ void Explorer::Command(UINT id, const std::wstring& argument) {
         const std::vector<PIDL> items = Chosen();
         if (items.empty()) break;
         wchar_t name[MAX_PATH] = L"";
-        if (!argument.empty()) lstrcpynW(name, argument.c_str(), MAX_PATH);
-        else if (VShellRenameDlg(m_frame, items.front(), name, TRUE) != 0) break;
+        if (!argument.empty())
+            lstrcpynW(name, argument.c_str(), MAX_PATH);
+        else if (VShellRenameDlg(m_frame, items.front(), name, TRUE) != 0)
+            break;
         // Device items are renamed with the device's own call; the view hears of it and lists again.
         PIDL item = items.front();
         const std::wstring from = FullPath(item);
@@ -336,8 +394,10 @@ void Explorer::Command(UINT id, const std::wstring& argument) {
             !platform::DevMoveFile(from.c_str(), to.c_str())) {
             wchar_t text[512] = L"";
             VShellGetErrorString(NamespaceOf(item) != kKindFileSystem ? 50 : GetLastError(), text, 512);
-            if (!m_script.empty()) m_exitCode = 1;
-            else platform::DeviceMessageBox(m_frame, text, name, MB_OK | MB_ICONERROR, nullptr);
+            if (!m_script.empty())
+                m_exitCode = 1;
+            else
+                platform::DeviceMessageBox(m_frame, text, name, MB_OK | MB_ICONERROR, nullptr);
         }
         Refresh();
         Select(name);
@@ -363,7 +423,8 @@ void Explorer::Command(UINT id, const std::wstring& argument) {
     case IDC_VIEW_THUMBNAILS: {
         static const DWORD modes[4] = {0x1, 0x0, 0x2, 0x1000};
         const DWORD style = static_cast<DWORD>(GetWindowLongW(m_list, GWL_STYLE));
-        SetWindowLongW(m_list, GWL_STYLE, static_cast<LONG>((style & ~kViewModeMask) | modes[id - IDC_VIEW_DETAILS]));
+        SetWindowLongW(m_list, GWL_STYLE,
+                       static_cast<LONG>((style & ~kViewModeMask) | modes[id - IDC_VIEW_DETAILS]));
         InvalidateRect(m_list, nullptr, TRUE);
         break;
     }
@@ -389,12 +450,16 @@ void Explorer::PrepareMenu(HMENU menu) {
         EnableMenuItem(menu, id, MF_BYCOMMAND | (chosen ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(menu, IDC_PASTE, MF_BYCOMMAND | (m_clipboard.empty() ? MF_GRAYED : MF_ENABLED));
     const DWORD mode = static_cast<DWORD>(GetWindowLongW(m_list, GWL_STYLE)) & kViewModeMask;
-    const UINT view = mode == 0x1000 ? IDC_VIEW_THUMBNAILS : mode == 0x2 ? IDC_VIEW_SMALL : mode == 0x0 ? IDC_VIEW_ICONS
-                                                                                                      : IDC_VIEW_DETAILS;
+    const UINT view = mode == 0x1000 ? IDC_VIEW_THUMBNAILS
+                      : mode == 0x2  ? IDC_VIEW_SMALL
+                      : mode == 0x0  ? IDC_VIEW_ICONS
+                                     : IDC_VIEW_DETAILS;
     CheckMenuRadioItem(menu, IDC_VIEW_DETAILS, IDC_VIEW_THUMBNAILS, view, MF_BYCOMMAND);
     const int kind = static_cast<int>(SendMessageW(m_list, kListGetSort, 0, 0));
-    const UINT sort = kind == kShowSize ? IDC_SORT_SIZE : kind == kShowDateTime ? IDC_SORT_DATE
-                      : kind == kShowExtension ? IDC_SORT_TYPE : IDC_SORT_NAME;
+    const UINT sort = kind == kShowSize        ? IDC_SORT_SIZE
+                      : kind == kShowDateTime  ? IDC_SORT_DATE
+                      : kind == kShowExtension ? IDC_SORT_TYPE
+                                               : IDC_SORT_NAME;
     CheckMenuRadioItem(menu, IDC_SORT_NAME, IDC_SORT_TYPE, sort, MF_BYCOMMAND);
 }
 
@@ -402,8 +467,8 @@ void Explorer::ContextMenu(POINT screen) {
     HMENU bar = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_english ? IDM_BAR_EN : IDM_BAR_ZH));
     if (!bar) return;
     HMENU commands = GetSubMenu(bar, 1);
-    const UINT chosen = static_cast<UINT>(
-        TrackPopupMenu(commands, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_BOTTOMALIGN, screen.x, screen.y, 0, m_frame, nullptr));
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
+        commands, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_BOTTOMALIGN, screen.x, screen.y, 0, m_frame, nullptr));
     DestroyMenu(bar);
     if (chosen) Command(chosen);
 }
@@ -412,7 +477,8 @@ int Explorer::Select(const std::wstring& name) {
     LVFINDINFOW find{};
     find.flags = LVFI_STRING;
     find.psz = name.c_str();
-    const int index = static_cast<int>(SendMessageW(m_list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+    const int index = static_cast<int>(
+        SendMessageW(m_list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
     if (index < 0) return -1;
     LVITEMW state{};
     state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
@@ -452,7 +518,7 @@ void Explorer::WriteTree() {
                 lines.push_back(path + L"\\");
                 pending.push_back(path);
             } else {
-                lines.push_back(path);
+                lines.push_back(path + L"\t" + Widen(FileDigest(std::wstring(rootBuffer) + path)));
             }
         } while (FindNextFileW(find, &data));
         FindClose(find);
@@ -460,15 +526,16 @@ void Explorer::WriteTree() {
     std::sort(lines.begin(), lines.end());
     std::ofstream out(m_tree.c_str(), std::ios::app | std::ios::binary);
     out << "--\n";
-    for (const std::wstring& line : lines) out << Narrow(line) << "\n";
+    for (const std::wstring& line : lines)
+        out << Narrow(line) << "\n";
 }
 
 void Explorer::RunScript() {
     struct Named {
         const wchar_t* word;
         UINT id;
-    } static const commands[] = {{L"up", IDC_UP},         {L"copy", IDC_COPY},     {L"cut", IDC_CUT},
-                                 {L"paste", IDC_PASTE},   {L"delete", IDC_DELETE}, {L"rename", IDC_RENAME},
+    } static const commands[] = {{L"up", IDC_UP},          {L"copy", IDC_COPY},     {L"cut", IDC_CUT},
+                                 {L"paste", IDC_PASTE},    {L"delete", IDC_DELETE}, {L"rename", IDC_RENAME},
                                  {L"mkdir", IDC_NEWFOLDER}};
     for (const std::wstring& line : m_script) {
         const size_t space = line.find(L' ');
@@ -477,12 +544,16 @@ void Explorer::RunScript() {
         bool known = true;
         if (word.empty() || word[0] == L'#') continue;
         if (word == L"open") {
-            if (Select(argument) >= 0) Command(IDC_OPEN);
-            else m_exitCode = 1;
+            if (Select(argument) >= 0)
+                Command(IDC_OPEN);
+            else
+                m_exitCode = 1;
         } else if (word == L"go") {
             PIDL folder = nullptr;
-            if (argument == L"\\") VShellGetSpecialFolderLocation(m_frame, 0, &folder);
-            else VShellCreateFilePidl(argument.c_str(), &folder);
+            if (argument == L"\\")
+                VShellGetSpecialFolderLocation(m_frame, 0, &folder);
+            else
+                VShellCreateFilePidl(argument.c_str(), &folder);
             if (!folder || !Navigate(folder, true)) m_exitCode = 1;
         } else if (word == L"select") {
             if (Select(argument) < 0) m_exitCode = 1;
@@ -505,11 +576,25 @@ void Explorer::RunScript() {
             platform::PressSoftKey(m_bar, 1);
         } else if (word == L"tree") {
             WriteTree();
+        } else if (word == L"until") {
+            // Real input reaches the windows meanwhile: the soft keys, taps and menus work as usual.
+            const DWORD until = GetTickCount() + 60000;
+            MSG message;
+            while (GetFileAttributesW(argument.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                   static_cast<LONG>(until - GetTickCount()) > 0) {
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            }
+            if (GetFileAttributesW(argument.c_str()) == INVALID_FILE_ATTRIBUTES) m_exitCode = 1;
         } else if (word == L"wait") {
             const DWORD until = GetTickCount() + static_cast<DWORD>(_wtoi(argument.c_str()));
             MSG message;
             while (static_cast<LONG>(until - GetTickCount()) > 0) {
-                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageW(&message);
                 Sleep(10);
             }
         } else {
@@ -526,7 +611,8 @@ void Explorer::RunScript() {
         }
         // Let the views catch up with the change notifications before the next step.
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
         if (m_refreshPosted) Refresh();
         UpdateWindow(m_frame);
     }

@@ -13,7 +13,9 @@ struct BarState {
     int pressed = -1;
 };
 
-BarState* StateOf(HWND bar) { return reinterpret_cast<BarState*>(GetWindowLongPtrW(bar, GWLP_USERDATA)); }
+BarState* StateOf(HWND bar) {
+    return reinterpret_cast<BarState*>(GetWindowLongPtrW(bar, GWLP_USERDATA));
+}
 
 RECT KeyRect(HWND bar, int key) {
     RECT client;
@@ -51,6 +53,9 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         Paint(bar);
         return 0;
+    case WM_MOUSEACTIVATE:
+        // A tap on a key leaves the window it serves active and its focus where it was.
+        return MA_NOACTIVATE;
     case WM_LBUTTONUP: {
         RECT client;
         GetClientRect(bar, &client);
@@ -78,8 +83,9 @@ HWND CreateSoftKeyBar(HWND owner, HINSTANCE instance, UINT menuId) {
         return nullptr;
     }
     const int height = kMenuBarHeight * ScreenScale();
-    HWND bar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuBarClass, L"", WS_POPUP, 0,
-                               ScreenHeight() - height, ScreenWidth(), height, owner, nullptr, module, nullptr);
+    HWND bar =
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuBarClass, L"", WS_POPUP, 0,
+                        ScreenHeight() - height, ScreenWidth(), height, owner, nullptr, module, nullptr);
     if (!bar) {
         DestroyMenu(menu);
         return nullptr;
@@ -109,8 +115,9 @@ void PressSoftKey(HWND bar, int key) {
     InvalidateRect(bar, nullptr, TRUE);
     RECT rect = KeyRect(bar, key);
     MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-    const UINT command = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_BOTTOMALIGN | (key ? TPM_RIGHTALIGN : TPM_LEFTALIGN),
-                                        key ? rect.right : rect.left, rect.top, 0, state->owner, nullptr);
+    const UINT command =
+        TrackPopupMenu(popup, TPM_RETURNCMD | TPM_BOTTOMALIGN | (key ? TPM_RIGHTALIGN : TPM_LEFTALIGN),
+                       key ? rect.right : rect.left, rect.top, 0, state->owner, nullptr);
     state->pressed = -1;
     InvalidateRect(bar, nullptr, TRUE);
     if (command) PostMessageW(state->owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
