@@ -3,7 +3,10 @@
 // window, owned by it (so it goes with it), never active, painted from the owner's caption.
 #include "pocketshell/BarClasses.h"
 #include "pocketshell/PocketShell.h"
+#include "pocketshell/TitleText.h"
 #include "screen/Screen.h"
+
+#include <string>
 
 namespace platform {
 namespace {
@@ -21,21 +24,22 @@ void Paint(HWND bar) {
     HBRUSH background = CreateSolidBrush(kBarColour);
     FillRect(dc, &client, background);
     DeleteObject(background);
-    wchar_t caption[128] = L"";
-    GetWindowTextW(GetWindow(bar, GW_OWNER), caption, 128);
+    // The whole caption: a long path must not lose its end before it is fitted.
+    HWND owner = GetWindow(bar, GW_OWNER);
+    std::wstring caption(static_cast<size_t>(GetWindowTextLengthW(owner)) + 1, L'\0');
+    caption.resize(
+        static_cast<size_t>(GetWindowTextW(owner, caption.data(), static_cast<int>(caption.size()))));
     // Bold, about half the bar's height, whatever the screen's density.
-    LOGFONTW description{};
-    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(description), &description);
-    description.lfHeight = -(client.bottom * 11 / 20);
-    description.lfWeight = FW_BOLD;
-    HFONT font = CreateFontIndirectW(&description);
+    HFONT font = CreateTitleFont(client.bottom);
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kTextColour);
     RECT text = client;
     text.left += client.bottom / 3;
     text.right -= client.bottom / 3;
-    DrawTextW(dc, caption, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    caption = FitCaption(dc, caption, text.right - text.left);
+    DrawTextW(dc, caption.c_str(), -1, &text,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
     DeleteObject(font);
     EndPaint(bar, &paint);
