@@ -6,13 +6,17 @@
 namespace shell {
 namespace {
 
-// The path at `at` (inside the file) up to its terminator, which must come within the file and
-// within kMaxOriginalPath characters.
+wchar_t GetU16(const uint8_t* at) {
+    return static_cast<wchar_t>(at[0] | (at[1] << 8));
+}
+
+// The path (or stored name) at `at` (inside the file) up to its terminator, which must come within
+// the file and within kMaxOriginalPath characters.
 bool ReadPath(const uint8_t* bytes, uint64_t size, uint64_t at, std::wstring* path) {
     path->clear();
     for (size_t chars = 0; chars <= kMaxOriginalPath; ++chars) {
         if (at + 2 > size) return false;
-        const wchar_t c = static_cast<wchar_t>(bytes[at] | (bytes[at + 1] << 8));
+        const wchar_t c = GetU16(bytes + at);
         if (c == 0) return true;
         path->push_back(c);
         at += 2;
@@ -27,6 +31,27 @@ ParsedIndex Damaged(const char* problem) {
 }
 
 } // namespace
+
+uint64_t StringBytes(const IndexEntry& entry) {
+    uint64_t bytes = (entry.path.size() + 1) * sizeof(wchar_t);
+    if (!entry.storedName.empty()) bytes += (entry.storedName.size() + 2) * sizeof(wchar_t);
+    return bytes;
+}
+
+void PutStrings(uint8_t* at, const IndexEntry& entry) {
+    // wchar_t is UTF-16LE here.
+    memcpy(at, entry.path.data(), entry.path.size() * sizeof(wchar_t));
+    at += entry.path.size() * sizeof(wchar_t);
+    at[0] = at[1] = 0;
+    if (entry.storedName.empty()) return;
+    at += sizeof(wchar_t);
+    at[0] = static_cast<uint8_t>(kStoredNameMark & 0xFF);
+    at[1] = static_cast<uint8_t>(kStoredNameMark >> 8);
+    at += sizeof(wchar_t);
+    memcpy(at, entry.storedName.data(), entry.storedName.size() * sizeof(wchar_t));
+    at += entry.storedName.size() * sizeof(wchar_t);
+    at[0] = at[1] = 0;
+}
 
 uint64_t IndexModel::Total() const {
     uint64_t total = 0;
@@ -88,7 +113,15 @@ ParsedIndex ParseIndex(const uint8_t* bytes, size_t size) {
             return Damaged("a path is not terminated in the file or is too long");
         // Nothing writes an empty path, and a model with one could never be written back.
         if (entry.path.empty()) return Damaged("an empty path");
+        if (entry.path[0] == kStoredNameMark) return Damaged("a path begins with the stored name's mark");
         previousEnd = offset + (entry.path.size() + 1) * sizeof(wchar_t);
+        const uint64_t mark = areaStart + previousEnd;
+        if (mark + 2 <= size && GetU16(bytes + mark) == kStoredNameMark) {
+            if (!ReadPath(bytes, size, mark + 2, &entry.storedName))
+                return Damaged("a stored name is not terminated in the file or is too long");
+            if (entry.storedName.empty()) return Damaged("an empty stored name");
+            previousEnd += (entry.storedName.size() + 2) * sizeof(wchar_t);
+        }
     }
     parsed.shape = old ? IndexShape::Old : IndexShape::Current;
     return parsed;
@@ -99,8 +132,10 @@ std::vector<uint8_t> WriteIndex(const IndexModel& model) {
     if (model.capacity == 0 || count > model.capacity) return {};
     uint64_t size = StringAreaStart(model.capacity);
     for (const IndexEntry& entry : model.entries) {
-        if (entry.path.empty() || entry.path.size() > kMaxOriginalPath) return {};
-        size += (entry.path.size() + 1) * sizeof(wchar_t);
+        if (entry.path.empty() || entry.path.size() > kMaxOriginalPath || entry.path[0] == kStoredNameMark ||
+            entry.storedName.size() > kMaxOriginalPath || entry.storedName.find(L'\0') != std::wstring::npos)
+            return {};
+        size += StringBytes(entry);
     }
     if (size > kMaxIndexBytes) return {};
 
@@ -113,9 +148,8 @@ std::vector<uint8_t> WriteIndex(const IndexModel& model) {
         PutU32(slot, entry.checksum);
         PutU32(slot + 4, entry.size);
         PutU32(slot + 8, static_cast<uint32_t>(at - StringAreaStart(model.capacity)));
-        // wchar_t is UTF-16LE here; the terminator is already zero.
-        memcpy(bytes.data() + at, entry.path.data(), entry.path.size() * sizeof(wchar_t));
-        at += (entry.path.size() + 1) * sizeof(wchar_t);
+        PutStrings(bytes.data() + at, entry);
+        at += StringBytes(entry);
     }
     return bytes;
 }

@@ -42,7 +42,7 @@ std::vector<uint8_t> Utf16z(const std::wstring& text) {
 }
 
 RawIndex IndexOf(const std::vector<std::wstring>& paths, const std::vector<uint32_t>& sizes, bool old,
-                 uint32_t capacity) {
+                 uint32_t capacity, const std::vector<std::wstring>& names) {
     RawIndex index;
     index.magic = old ? 0xEEBBCCAAu : 0xAAEECCBBu;
     index.capacity = capacity;
@@ -50,7 +50,8 @@ RawIndex IndexOf(const std::vector<std::wstring>& paths, const std::vector<uint3
     const uint32_t base = old ? 16 + capacity * 12 : 0;
     uint64_t total = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
-        const std::wstring name = paths[i].substr(paths[i].rfind(L'\\') + 1);
+        const std::wstring stored = i < names.size() ? names[i] : L"";
+        const std::wstring name = stored.empty() ? paths[i].substr(paths[i].rfind(L'\\') + 1) : stored;
         RawEntry entry;
         entry.checksum = shell::NameChecksum(name);
         entry.size = sizes[i];
@@ -58,6 +59,10 @@ RawIndex IndexOf(const std::vector<std::wstring>& paths, const std::vector<uint3
         index.slots.push_back(entry);
         const std::vector<uint8_t> text = Utf16z(paths[i]);
         index.strings.insert(index.strings.end(), text.begin(), text.end());
+        if (!stored.empty()) {
+            const std::vector<uint8_t> marked = Utf16z(L"\xFFFF" + stored);
+            index.strings.insert(index.strings.end(), marked.begin(), marked.end());
+        }
         total += sizes[i];
     }
     index.total = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(total);

@@ -31,9 +31,11 @@ std::vector<uint8_t> Bytes(const RawIndex& index);
 std::vector<uint8_t> Utf16z(const std::wstring& text);
 
 // A well-formed index holding `paths` with `sizes`, in the current format or (`old`) the older one
-// with absolute offsets; checksums are the real ones.
+// with absolute offsets; checksums are the real ones, of the names in the bin. `names` gives files
+// stored names in the bin (none where empty or missing), each written after its path's terminator
+// behind the mark 0xFFFF.
 RawIndex IndexOf(const std::vector<std::wstring>& paths, const std::vector<uint32_t>& sizes, bool old = false,
-                 uint32_t capacity = 256);
+                 uint32_t capacity = 256, const std::vector<std::wstring>& names = {});
 
 std::string AsString(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> AsBytes(const std::string& text);

@@ -39,10 +39,12 @@ TEST(RecycleIndexFormat, ANewIndexIsItsHeaderAndAnEmptyTable) {
 TEST(RecycleIndexFormat, WhatIsWrittenReadsBackTheSame) {
     IndexModel model;
     model.capacity = 512;
+    // Every third file lies in the bin under a numbered name of its own.
     for (int i = 0; i < 300; ++i)
         model.entries.push_back(
             {NameChecksum(L"f" + std::to_wstring(i)), static_cast<uint32_t>(i * 1000),
-             L"\\My Documents\\Sub " + std::to_wstring(i % 7) + L"\\f" + std::to_wstring(i)});
+             L"\\My Documents\\Sub " + std::to_wstring(i % 7) + L"\\f" + std::to_wstring(i),
+             i % 3 ? L"" : L"f" + std::to_wstring(i) + L" (" + std::to_wstring(i) + L")"});
     const std::vector<uint8_t> bytes = WriteIndex(model);
     const ParsedIndex parsed = Parse(bytes);
     ASSERT_EQ(parsed.shape, IndexShape::Current) << parsed.problem;
@@ -52,15 +54,78 @@ TEST(RecycleIndexFormat, WhatIsWrittenReadsBackTheSame) {
         EXPECT_EQ(parsed.model.entries[i].path, model.entries[i].path);
         EXPECT_EQ(parsed.model.entries[i].size, model.entries[i].size);
         EXPECT_EQ(parsed.model.entries[i].checksum, model.entries[i].checksum);
+        EXPECT_EQ(parsed.model.entries[i].storedName, model.entries[i].storedName);
     }
-    // Strings follow one another in entry order from the start of the string area.
+    // Strings follow one another in entry order from the start of the string area; a stored name
+    // comes between its path and the next, after the path's terminator and the mark.
+    const std::wstring& first = model.entries[0].path;
     EXPECT_EQ(GetU32(bytes.data() + EntryPosition(0) + 8), 0u);
-    EXPECT_EQ(GetU32(bytes.data() + EntryPosition(1) + 8), (model.entries[0].path.size() + 1) * 2);
+    EXPECT_EQ(GetU32(bytes.data() + EntryPosition(1) + 8),
+              (first.size() + 1) * 2 + (model.entries[0].storedName.size() + 2) * 2);
+    const uint8_t* mark = bytes.data() + StringAreaStart(512) + (first.size() + 1) * 2;
+    EXPECT_EQ(mark[-2] | mark[-1], 0) << "the path's own terminator";
+    EXPECT_EQ(mark[0] | (mark[1] << 8), 0xFFFF);
+    EXPECT_EQ(GetU32(bytes.data() + EntryPosition(2) + 8) - GetU32(bytes.data() + EntryPosition(1) + 8),
+              (model.entries[1].path.size() + 1) * 2)
+        << "an entry under its own name carries nothing more";
+}
+
+// A stored name is checked like a path: it must end inside the file, before the next path, and
+// hold something.
+TEST(RecycleIndexFormat, StoredNamesThatOverrunAreRefused) {
+    const RawIndex good = IndexOf({L"\\a\\x.txt", L"\\b\\x.txt"}, {1, 2}, false, 256, {L"", L"x (2).txt"});
+    ASSERT_EQ(Parse(Bytes(good)).shape, IndexShape::Current);
+    EXPECT_EQ(Parse(Bytes(good)).model.entries[1].storedName, L"x (2).txt");
+    const size_t secondPath = Utf16z(L"\\a\\x.txt").size();
+    const size_t secondName = secondPath + Utf16z(L"\\b\\x.txt").size(); // at the mark
+    struct Case {
+        const char* name;
+        RawIndex index;
+    };
+    std::vector<Case> cases;
+    {
+        RawIndex index = good;
+        index.strings.resize(index.strings.size() - 2);
+        cases.push_back({"stored name unterminated", index});
+    }
+    {
+        RawIndex index = good;
+        index.strings.resize(secondName + 2);
+        index.strings.insert(index.strings.end(), {0, 0});
+        cases.push_back({"empty stored name", index});
+    }
+    {
+        RawIndex index = good;
+        index.strings.resize(secondName + 2);
+        const std::vector<uint8_t> name = Utf16z(std::wstring(260, L'n'));
+        index.strings.insert(index.strings.end(), name.begin(), name.end());
+        cases.push_back({"stored name too long", index});
+    }
+    {
+        // The first entry claims a stored name that runs into the second entry's path.
+        RawIndex index = IndexOf({L"\\a\\x.txt", L"\\b\\y.txt"}, {1, 2});
+        index.strings.insert(index.strings.begin() + static_cast<ptrdiff_t>(secondPath), {0xFF, 0xFF});
+        index.slots[1].offset = static_cast<uint32_t>(secondPath) + 2;
+        cases.push_back({"stored name over the next path", index});
+    }
+    {
+        RawIndex index = IndexOf({L"\\a\\x.txt"}, {1});
+        index.strings = Utf16z(L"\xFFFF\\a\\x.txt");
+        cases.push_back({"path beginning with the mark", index});
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(Bytes(c.index)).shape, IndexShape::Damaged) << c.name;
+
+    IndexModel marked;
+    marked.entries = {{0, 1, L"\xFFFF\\a", L""}};
+    EXPECT_TRUE(WriteIndex(marked).empty()) << "no path may begin with the mark";
+    marked.entries = {{0, 1, L"\\a", std::wstring(260, L'n')}};
+    EXPECT_TRUE(WriteIndex(marked).empty()) << "a stored name no longer than a path";
 }
 
 TEST(RecycleIndexFormat, TheHeaderTotalSaturatesWhileTheModelCountsIn64Bits) {
     IndexModel model;
-    model.entries = {{1, 0xF0000000u, L"\\a"}, {2, 0xF0000000u, L"\\b"}};
+    model.entries = {{1, 0xF0000000u, L"\\a", L""}, {2, 0xF0000000u, L"\\b", L""}};
     const std::vector<uint8_t> bytes = WriteIndex(model);
     EXPECT_EQ(GetU32(bytes.data() + 12), 0xFFFFFFFFu);
     EXPECT_EQ(Parse(bytes).model.Total(), 0x1E0000000ull);
@@ -191,13 +256,13 @@ TEST(RecycleIndexFormat, DamagedIndexesAreRefused) {
 TEST(RecycleIndexFormat, ModelsThatCannotBeWrittenGiveNoBytes) {
     IndexModel tooMany;
     tooMany.capacity = 1;
-    tooMany.entries = {{0, 1, L"\\a"}, {0, 1, L"\\b"}};
+    tooMany.entries = {{0, 1, L"\\a", L""}, {0, 1, L"\\b", L""}};
     EXPECT_TRUE(WriteIndex(tooMany).empty());
     IndexModel emptyPath;
-    emptyPath.entries = {{0, 1, L""}};
+    emptyPath.entries = {{0, 1, L"", L""}};
     EXPECT_TRUE(WriteIndex(emptyPath).empty());
     IndexModel longPath;
-    longPath.entries = {{0, 1, L"\\" + std::wstring(259, L'x')}};
+    longPath.entries = {{0, 1, L"\\" + std::wstring(259, L'x'), L""}};
     EXPECT_TRUE(WriteIndex(longPath).empty());
     longPath.entries[0].path.pop_back();
     EXPECT_EQ(WriteIndex(longPath).size(), 3088u + 520u);

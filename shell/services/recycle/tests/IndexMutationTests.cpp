@@ -30,7 +30,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
 }
 
 // Valid indexes of each shape: empty, a few entries, grown past one block, with spare bytes after
-// the paths, and the older format.
+// the paths, with stored names, and the older format.
 std::vector<std::vector<uint8_t>> BaseIndexes() {
     std::vector<std::vector<uint8_t>> bases;
     bases.push_back(Bytes(IndexOf({}, {})));
@@ -46,6 +46,8 @@ std::vector<std::vector<uint8_t>> BaseIndexes() {
     RawIndex spare = IndexOf({L"\\x\\y.txt"}, {9});
     spare.strings.insert(spare.strings.end(), {0x41, 0, 0x42});
     bases.push_back(Bytes(spare));
+    bases.push_back(Bytes(IndexOf({L"\\a\\x.txt", L"\\b\\x.txt", L"\\c\\x.txt"}, {1, 2, 3}, false, 256,
+                                  {L"", L"x (2).txt", L"x (3).txt"})));
     bases.push_back(Bytes(IndexOf({L"\\old\\one.txt", L"\\old\\two.txt"}, {5, 6}, true)));
     return bases;
 }
@@ -187,8 +189,10 @@ void ExpectSound(const ParsedIndex& parsed, size_t size) {
     const IndexModel& model = parsed.model;
     ASSERT_LE(model.entries.size(), model.capacity);
     ASSERT_LE(StringAreaStart(model.capacity), size);
-    for (const IndexEntry& entry : model.entries)
+    for (const IndexEntry& entry : model.entries) {
         ASSERT_LE(entry.path.size(), kMaxOriginalPath);
+        ASSERT_LE(entry.storedName.size(), kMaxOriginalPath);
+    }
     const std::vector<uint8_t> written = WriteIndex(model);
     ASSERT_FALSE(written.empty()) << "what is read can be written back";
     const ParsedIndex again = ParseIndex(written.data(), written.size());
@@ -197,6 +201,7 @@ void ExpectSound(const ParsedIndex& parsed, size_t size) {
     for (size_t i = 0; i < model.entries.size(); ++i) {
         ASSERT_EQ(again.model.entries[i].path, model.entries[i].path);
         ASSERT_EQ(again.model.entries[i].size, model.entries[i].size);
+        ASSERT_EQ(again.model.entries[i].storedName, model.entries[i].storedName);
     }
 }
 
