@@ -137,6 +137,8 @@
 #define IDS_RECYCLE_PERCENT 4450   // %d: the percentage of each volume the bin may hold
 #define IDS_RECYCLE_NO_ORIGIN 4451 // why a recycled file cannot go back
 #define IDS_RECYCLE_EMPTY_QUESTION 4482
+#define IDS_RECYCLE_BIN_BUSY 4452  // the text of kErrRecycleBinBusy
+#define IDS_RECYCLE_BIN_INDEX 4453 // the text of kErrRecycleBinIndex
 
 // ---- The touch list control
 #define IDS_TOUCHLIST_NO_MATCHES 4500       // %s: the filter text that matches no item

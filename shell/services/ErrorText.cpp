@@ -1,6 +1,7 @@
 // The table of the codes the shell explains itself; others are the system's.
 #include "ErrorText.h"
 #include "ShellResources.h"
+#include "recycle/RecycleBin.h"
 
 static_assert(IDS_ERROR_UNKNOWN == 20049, "the error texts end with the unknown one");
 
@@ -67,6 +68,8 @@ const CodeText kTexts[] = {
     {12006, 20047},
     {12007, 20048},
     {12008, 20050},
+    {kErrRecycleBinBusy, IDS_RECYCLE_BIN_BUSY},
+    {kErrRecycleBinIndex, IDS_RECYCLE_BIN_INDEX},
 };
 
 } // namespace

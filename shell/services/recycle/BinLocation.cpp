@@ -52,10 +52,22 @@ bool IsBinBookkeepingName(std::wstring_view name) {
            SameName(name, kSetAsideFolderName);
 }
 
-std::wstring RecycledNameOf(std::wstring_view originalPath) {
-    const std::wstring_view name = LastComponent(originalPath);
-    if (!platform::IsStorableName(name) || IsBinBookkeepingName(name)) return {};
-    return std::wstring(name);
+bool UsableBinName(std::wstring_view name) {
+    return platform::IsStorableName(name) && !IsBinBookkeepingName(name);
+}
+
+std::wstring NumberedName(std::wstring_view name, unsigned n) {
+    // A leading dot starts a name, not an extension.
+    size_t dot = name.rfind(L'.');
+    if (dot == std::wstring_view::npos || dot == 0) dot = name.size();
+    return std::wstring(name.substr(0, dot)) + L" (" + std::to_wstring(n) + L")" +
+           std::wstring(name.substr(dot));
+}
+
+std::wstring NameKey(std::wstring_view name) {
+    std::wstring key(name);
+    if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
 }
 
 bool IsRestorablePath(std::wstring_view path) {

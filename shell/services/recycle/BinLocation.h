@@ -31,10 +31,17 @@ bool SameName(std::wstring_view a, std::wstring_view b);
 // "~Recycle.rrb2", "~Recycle.bad"): names in the bin that are no recycled files.
 bool IsBinBookkeepingName(std::wstring_view name);
 
-// The name a file recycled from `originalPath` has in its bin: the path's last component when it is
-// one plain name the bin can hold and not one of the bin's own; empty otherwise (an index from
-// elsewhere could name anything).
-std::wstring RecycledNameOf(std::wstring_view originalPath);
+// Whether a name from an index (a stored name, or the last component of an original path) may name
+// a file in a bin: one plain name the platform stores as it is, and not one of the bin's own (an
+// index from elsewhere could name anything).
+bool UsableBinName(std::wstring_view name);
+
+// The `n`th name (n >= 2) a file named `name` may take in a bin when its own is taken there:
+// "readme (2).txt", "Makefile (2)"; the extension stays last, so that the bin's views know the type.
+std::wstring NumberedName(std::wstring_view name, unsigned n);
+
+// `name` folded as the file system folds names for comparing, for use as a key.
+std::wstring NameKey(std::wstring_view name);
 
 // A path that a recycled file may be put back to: a device path ("\" and no drive or server) below
 // 260 characters whose components are all plain names.

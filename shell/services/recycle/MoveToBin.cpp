@@ -7,9 +7,13 @@
 #include "device/Device.h"
 
 #include <string>
+#include <unordered_set>
 
 namespace shell {
 namespace {
+
+// Numbered names tried for one file before the bin gives up on it.
+constexpr unsigned kMaxNumberedNames = 100000;
 
 uint32_t LastErrorOr(uint32_t fallback) {
     const DWORD error = GetLastError();
@@ -41,25 +45,36 @@ uint32_t DeleteFromBin(const std::wstring& path, const std::wstring& bin, std::w
         platform::DevSetAttributes(path.c_str(), attributes);
         return error;
     }
-    RecycleIndex index(bin, false);
+    // An entry left behind (the index held meanwhile) names a file that is gone: the next file to
+    // take that name forgets it.
+    RecycleIndex index(bin, false, kIndexWaitMs);
     const int entry = index.FindEntry(name, nullptr);
     if (entry >= 0) index.RemoveEntries(static_cast<uint32_t>(entry), static_cast<uint32_t>(entry));
     return 0;
 }
 
-// Moves the file into the bin, replacing a file of the same name there (in one step, so that the
-// file in the bin is lost only when the new one takes its place).
-uint32_t MoveIntoBin(const std::wstring& path, const std::wstring& recycled) {
-    if (platform::DevMoveFile(path.c_str(), recycled.c_str())) return 0;
-    const uint32_t error = LastErrorOr(ERROR_ACCESS_DENIED);
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
-    const DWORD attributes = platform::DevGetAttributes(recycled.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return error;
-    platform::DevSetAttributes(recycled.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (platform::DevMoveFileEx(path.c_str(), recycled.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const uint32_t replaceError = LastErrorOr(ERROR_ACCESS_DENIED);
-    platform::DevSetAttributes(recycled.c_str(), attributes);
-    return replaceError;
+// Moves the file into the bin under a name that is free there: its own, else the first numbered
+// one that neither a file in the bin nor an entry of the index has. Nothing in the bin is ever
+// replaced; the move itself finds out whether a name is free. 0 with the name taken, or an error.
+uint32_t MoveIntoBin(const std::wstring& path, const std::wstring& bin, std::wstring_view name,
+                     const RecycleIndex& index, std::wstring* nameInBin) {
+    std::unordered_set<std::wstring> recorded;
+    for (const IndexEntry& entry : index.Model().entries)
+        recorded.insert(NameKey(NameInBin(entry)));
+    for (unsigned n = 1; n <= kMaxNumberedNames; ++n) {
+        const std::wstring candidate = n == 1 ? std::wstring(name) : NumberedName(name, n);
+        const std::wstring recycled = bin + L"\\" + candidate;
+        if (recycled.size() > static_cast<size_t>(kMaxPath)) return kNotRecyclable;
+        // The own name even when an entry has it: if the move succeeds that entry's file is gone.
+        if (n > 1 && recorded.count(NameKey(candidate))) continue;
+        if (platform::DevMoveFile(path.c_str(), recycled.c_str())) {
+            *nameInBin = candidate;
+            return 0;
+        }
+        const uint32_t error = LastErrorOr(ERROR_ACCESS_DENIED);
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
+    }
+    return kNotRecyclable;
 }
 
 } // namespace
@@ -76,28 +91,30 @@ uint32_t MoveToRecycleBin(const wchar_t* path, uint32_t percentage) {
         return kNotRecyclable;
 
     const std::wstring bin = BinFolderOf(path);
-    const std::wstring recycled = bin + L"\\" + std::wstring(name);
-    if (bin.empty() || recycled.size() > static_cast<size_t>(kMaxPath)) return kNotRecyclable;
-    if (SameName(recycled, original)) return DeleteFromBin(original, bin, name);
+    if (bin.empty()) return kNotRecyclable;
+    if (SameName(bin + L"\\" + std::wstring(name), original)) return DeleteFromBin(original, bin, name);
+    if (bin.size() + 1 + name.size() > static_cast<size_t>(kMaxPath)) return kNotRecyclable;
 
     const uint64_t size = data.nFileSizeLow;
     if (!EnsureBinFolder(bin)) return kNotRecyclable;
     const uint64_t limit = BinLimit(VolumeCapacity(bin), percentage);
     if (size >= limit) return kNotRecyclable;
 
-    // Without the index (another operation holds it) the file still goes to the bin, unrecorded.
-    RecycleIndex index(bin, true);
-    const uint32_t moved = MoveIntoBin(original, recycled);
-    if (moved) return moved;
-    if (!index.IsValid()) return 0;
-    // Older entries of this name recorded a file that is no longer there; left in place they would
-    // be restored in its stead or, when trimmed, delete the file that just came in.
-    index.RemoveEntriesNamed(name);
-    if (!index.AddEntry(size, original)) {
-        // A file the index cannot record could never go back: it goes back now instead.
-        const uint32_t error = LastErrorOr(ERROR_WRITE_FAULT);
-        if (platform::DevMoveFile(recycled.c_str(), original.c_str())) return error;
-        return 0;
+    // A file the index does not record could never go back, and a bin whose index cannot be read
+    // cannot tell which names are taken: without the index the file stays where it is.
+    RecycleIndex index(bin, true, kIndexWaitMs);
+    if (!index.IsValid())
+        return index.How() == RecycleIndex::Opened::Locked ? kErrRecycleBinBusy : kErrRecycleBinIndex;
+    std::wstring nameInBin;
+    if (const uint32_t moved = MoveIntoBin(original, bin, name, index, &nameInBin)) return moved;
+    // Entries that had this name recorded a file that is no longer there; left in place they would be
+    // restored in its stead or, when trimmed, delete the file that just came in.
+    index.RemoveEntriesNamed(nameInBin);
+    if (!index.AddEntry(size, original, nameInBin)) {
+        // Unrecorded it could never go back: it goes back now instead, and the user is told.
+        const std::wstring recycled = bin + L"\\" + nameInBin;
+        platform::DevMoveFile(recycled.c_str(), original.c_str());
+        return kErrRecycleBinIndex;
     }
     index.Trim(limit);
     return 0;

@@ -6,6 +6,8 @@
 #include "services/engine/RunServices.h"
 #include "vshell/UiObjects.h"
 
+#include <string>
+
 namespace shell {
 
 struct RecycleSettings {
@@ -23,15 +25,28 @@ bool SaveRecycleSettings(const RecycleSettings& settings);
 // it for good once the user knows. Never returned by an export.
 constexpr uint32_t kNotRecyclable = 0x20000001;
 
+// MoveToRecycleBin's and RestoreItems' answers when a bin's index cannot be used. The file is left
+// where it was: unrecorded it could never go back. Win32 codes of the application range (bit 29);
+// VShellGetErrorString explains them.
+constexpr uint32_t kErrRecycleBinBusy = 0x20000002;  // another operation or program holds the index
+constexpr uint32_t kErrRecycleBinIndex = 0x20000003; // the index cannot be read, made or written
+
 // Moves a file of the device (a device path) into its volume's bin and records it: 0, a platform
-// error (the file is as it was), or kNotRecyclable. A file of the same name in the bin is replaced
-// and its entry forgotten. A file that already lies in a bin is deleted for good here (that is what
-// deleting it means) and its entry forgotten: 0 or the delete's error.
+// error or one of the two above (the file is as it was), or kNotRecyclable. Nothing in the bin is
+// replaced: when a file of the same name lies there the new one takes a numbered name of its own
+// ("readme (2).txt"), which the index records. A file that already lies in a bin is deleted for good
+// here (that is what deleting it means) and its entry forgotten: 0 or the delete's error.
 uint32_t MoveToRecycleBin(const wchar_t* path, uint32_t percentage);
+
+// Where the recycled file `recycledPath` (a file in a bin, under its name there) was deleted from,
+// as its bin's index records it: a device path the file may go back to. False when the index does
+// not know it or cannot be read now.
+bool OriginalPlaceOf(const wchar_t* recycledPath, std::wstring* originalPath);
 
 // The engine's step for CMD_RESTORE: puts each work-list item (a file in a bin) back where it was,
 // creating missing folders on the way and asking before it replaces an existing file. An item
-// whose original place is not known stays in the bin (reported). 0, or the error of the failure
+// whose original place is not known, or whose bin's index another operation holds, stays in the
+// bin (reported). 0, or the error of the failure
 // that ended the run (kErrCancelled when the user cancelled).
 uint32_t RestoreItems(RunServices& run);
 

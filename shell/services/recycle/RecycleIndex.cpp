@@ -12,6 +12,8 @@ namespace shell {
 namespace {
 
 constexpr int kMaxSetAside = 9;
+// How often an index held by another operation is tried again while waiting for it.
+constexpr DWORD kRetryMs = 20;
 
 bool WriteAt(HANDLE file, uint64_t position, const void* bytes, size_t count) {
     LARGE_INTEGER to;
@@ -52,17 +54,27 @@ bool ReadAll(HANDLE file, std::vector<uint8_t>* bytes) {
 
 } // namespace
 
-RecycleIndex::RecycleIndex(std::wstring binFolder, bool create) : m_bin(std::move(binFolder)) {
-    if (!OpenExisting()) {
+RecycleIndex::RecycleIndex(std::wstring binFolder, bool create, DWORD waitMs) : m_bin(std::move(binFolder)) {
+    const DWORD start = GetTickCount();
+    while (!OpenExisting()) {
         const DWORD error = GetLastError();
+        const bool waited = GetTickCount() - start >= waitMs;
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             m_how = Opened::Missing;
-            if (create && CreateNew()) m_how = Opened::New;
+            if (create && CreateNew()) {
+                m_how = Opened::New;
+                return;
+            }
+            // Another operation may have made it meanwhile: that one is opened (or waited for).
+            if (!create || waited || !platform::DevFileExists(IndexPath().c_str())) return;
+        } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            m_how = Opened::Locked;
+            if (waited) return;
+            Sleep(kRetryMs);
         } else {
-            m_how = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? Opened::Locked
-                                                                                      : Opened::Failed;
+            m_how = Opened::Failed;
+            return;
         }
-        return;
     }
     switch (Load()) {
     case Loaded::Unreadable:
@@ -150,6 +162,11 @@ bool RecycleIndex::SetAside() {
     return false;
 }
 
+std::wstring_view NameInBin(const IndexEntry& entry) {
+    if (!entry.storedName.empty()) return entry.storedName;
+    return LastComponent(entry.path);
+}
+
 std::wstring SetAsidePath(const std::wstring& binFolder, int n) {
     return binFolder + L"\\" + kSetAsideFolderName + L"\\~Recycle" + (n > 1 ? std::to_wstring(n) : L"") +
            L".rrb";
@@ -186,23 +203,29 @@ bool RecycleIndex::Rewrite(const IndexModel& model) {
     return replaced;
 }
 
-bool RecycleIndex::AddEntry(uint64_t size, const std::wstring& originalPath) {
-    if (!IsValid() || size > 0xFFFFFFFFu || originalPath.empty() || originalPath.size() > kMaxOriginalPath)
+bool RecycleIndex::AddEntry(uint64_t size, const std::wstring& originalPath, const std::wstring& nameInBin) {
+    if (!IsValid() || size > 0xFFFFFFFFu || originalPath.empty() || originalPath.size() > kMaxOriginalPath ||
+        originalPath[0] == kStoredNameMark || nameInBin.size() > kMaxOriginalPath ||
+        nameInBin.find(L'\0') != std::wstring::npos)
         return false;
+    IndexEntry entry;
+    entry.size = static_cast<uint32_t>(size);
+    entry.path = originalPath;
+    // A file under the path's own name needs nothing more: every reader of the index finds it.
+    if (nameInBin != LastComponent(originalPath)) entry.storedName = nameInBin;
+    entry.checksum = NameChecksum(NameInBin(entry));
     if (m_model.entries.size() >= m_model.capacity) {
         IndexModel grown = m_model;
         grown.capacity += kIndexCapacityStep;
         if (grown.capacity < m_model.capacity || !Rewrite(grown)) return false;
     }
-    IndexEntry entry;
-    entry.checksum = NameChecksum(LastComponent(originalPath));
-    entry.size = static_cast<uint32_t>(size);
-    entry.path = originalPath;
 
     // Paths start on an even byte, as the paths written by a rewrite do.
     const uint64_t at = (m_fileBytes + 1) & ~uint64_t(1);
-    const uint64_t end = at + (originalPath.size() + 1) * sizeof(wchar_t);
+    const uint64_t end = at + StringBytes(entry);
     if (end > kMaxIndexBytes) return false;
+    std::vector<uint8_t> strings(static_cast<size_t>(StringBytes(entry)));
+    PutStrings(strings.data(), entry);
     const uint32_t count = Count();
     uint8_t slot[kIndexEntryBytes];
     PutU32(slot, entry.checksum);
@@ -210,11 +233,10 @@ bool RecycleIndex::AddEntry(uint64_t size, const std::wstring& originalPath) {
     PutU32(slot + 8, static_cast<uint32_t>(at - StringAreaStart(m_model.capacity)));
     uint8_t header[kIndexHeaderBytes];
     WriteIndexHeader(header, count + 1, m_model.capacity, m_model.Total() + entry.size);
-    // Path, slot, header: until the header is written the file is the old index with spare bytes.
-    const bool written =
-        WriteAt(m_file.Get(), at, originalPath.c_str(), (originalPath.size() + 1) * sizeof(wchar_t)) &&
-        WriteAt(m_file.Get(), EntryPosition(count), slot, sizeof(slot)) &&
-        WriteAt(m_file.Get(), 0, header, sizeof(header)) && FlushFileBuffers(m_file.Get());
+    // Strings, slot, header: until the header is written the file is the old index with spare bytes.
+    const bool written = WriteAt(m_file.Get(), at, strings.data(), strings.size()) &&
+                         WriteAt(m_file.Get(), EntryPosition(count), slot, sizeof(slot)) &&
+                         WriteAt(m_file.Get(), 0, header, sizeof(header)) && FlushFileBuffers(m_file.Get());
     if (!written) {
         // What is on disk is no longer known for sure: this open ends, the next one checks the file.
         m_file.Reset();
@@ -237,7 +259,7 @@ int RecycleIndex::FindEntry(std::wstring_view name, std::wstring* originalPath) 
     // strings could look for, and another lower-casing would give another one.
     for (size_t i = m_model.entries.size(); i-- > 0;) {
         const IndexEntry& entry = m_model.entries[i];
-        if (!SameName(LastComponent(entry.path), name)) continue;
+        if (!SameName(NameInBin(entry), name)) continue;
         if (originalPath) *originalPath = entry.path;
         return static_cast<int>(i);
     }
@@ -265,7 +287,7 @@ bool RecycleIndex::RemoveEntriesNamed(std::wstring_view name) {
     if (!IsValid()) return false;
     std::vector<bool> drop(Count(), false);
     for (size_t i = 0; i < drop.size(); ++i)
-        drop[i] = SameName(LastComponent(m_model.entries[i].path), name);
+        drop[i] = SameName(NameInBin(m_model.entries[i]), name);
     return RemoveWhere(drop);
 }
 
@@ -273,22 +295,17 @@ bool RecycleIndex::Trim(uint64_t limit) {
     if (!IsValid()) return false;
     uint64_t total = m_model.Total();
     if (total <= limit) return true;
-    // The newest entry of each name owns the file of that name; older ones (left by code that did
-    // not forget a replaced file) must not take it with them.
+    // The newest entry of each name in the bin owns the file of that name; older ones (left by a
+    // writer that replaced files in the bin) must not take it with them.
     std::map<std::wstring, size_t> newest;
-    for (size_t i = 0; i < m_model.entries.size(); ++i) {
-        std::wstring key(LastComponent(m_model.entries[i].path));
-        if (!key.empty()) CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
-        newest[key] = i;
-    }
+    for (size_t i = 0; i < m_model.entries.size(); ++i)
+        newest[NameKey(NameInBin(m_model.entries[i]))] = i;
     std::vector<bool> drop(m_model.entries.size(), false);
     for (size_t i = 0; i < m_model.entries.size() && total > limit; ++i) {
         const IndexEntry& entry = m_model.entries[i];
-        const std::wstring name = RecycledNameOf(entry.path);
-        std::wstring key(LastComponent(entry.path));
-        if (!key.empty()) CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
-        if (!name.empty() && newest[key] == i) {
-            const std::wstring file = m_bin + L"\\" + name;
+        const std::wstring_view name = NameInBin(entry);
+        if (UsableBinName(name) && newest[NameKey(name)] == i) {
+            const std::wstring file = m_bin + L"\\" + std::wstring(name);
             platform::DevSetAttributes(file.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (!platform::DevDeleteFile(file.c_str())) {
                 const DWORD error = GetLastError();

@@ -1,7 +1,8 @@
 // One open of a bin's index "~Recycle.rrb", for one operation on one bin.
 //
 // The file stays open without sharing for the object's lifetime, so that two operations on a bin
-// exclude each other: the second finds the index locked and goes on without one. Everything is
+// exclude each other: the second finds the index locked (it may wait a moment for the first to end)
+// and must then leave the bin as it is: nothing goes into a bin or out of it unrecorded. Everything is
 // read once, checked (IndexFormat.h) and served from memory. An add appends the path, writes the
 // slot and then the header, and flushes, so that an add cut short leaves the old index whole.
 // Removing, growing and converting write the complete new index as the working copy
@@ -21,6 +22,10 @@
 
 namespace shell {
 
+// How long an operation waits for a bin's index that another one holds (each holds it for one
+// file's move, restore or trim) before it gives up on the file.
+constexpr DWORD kIndexWaitMs = 1000;
+
 class RecycleIndex {
   public:
     enum class Opened {
@@ -33,8 +38,9 @@ class RecycleIndex {
         Failed,    // it could not be read, converted or made
     };
 
-    // `binFolder` is the bin's device path; the folder must exist for a new index to be made.
-    RecycleIndex(std::wstring binFolder, bool create);
+    // `binFolder` is the bin's device path; the folder must exist for a new index to be made. An
+    // index another operation holds is tried again for up to `waitMs` milliseconds.
+    RecycleIndex(std::wstring binFolder, bool create, DWORD waitMs = 0);
     RecycleIndex(const RecycleIndex&) = delete;
     RecycleIndex& operator=(const RecycleIndex&) = delete;
 
@@ -46,9 +52,10 @@ class RecycleIndex {
     // What the check found wrong with an index that was set aside ("" otherwise).
     const char* Problem() const { return m_problem; }
 
-    // Records a file moved into the bin: its size (below 4 GB) and where it was (a path of at most
-    // kMaxOriginalPath characters). False when it could not be recorded; the index is then as before.
-    bool AddEntry(uint64_t size, const std::wstring& originalPath);
+    // Records a file moved into the bin: its size (below 4 GB), where it was (a path of at most
+    // kMaxOriginalPath characters) and its name in the bin (empty: the path's last component). False
+    // when it could not be recorded; the index is then as before.
+    bool AddEntry(uint64_t size, const std::wstring& originalPath, const std::wstring& nameInBin = {});
     // The original path and size of entry `index`; false past the last entry.
     bool GetEntry(uint32_t index, std::wstring* originalPath, uint32_t* size) const;
     // The newest entry of the file named `name` in the bin (compared as the file system compares
@@ -56,8 +63,8 @@ class RecycleIndex {
     int FindEntry(std::wstring_view name, std::wstring* originalPath) const;
     // Forgets entries first..last (first <= last < Count()). False when nothing changed.
     bool RemoveEntries(uint32_t first, uint32_t last);
-    // Forgets every entry of the file named `name` (a file of that name that just went to the bin
-    // replaced what they recorded).
+    // Forgets every entry of the file named `name` in the bin (called once a file has taken that
+    // name, which only a free name can: what the entries recorded is no longer there).
     bool RemoveEntriesNamed(std::wstring_view name);
     // Deletes the oldest recycled files until the bin holds no more than `limit` bytes, and forgets
     // them. A file that cannot be deleted keeps its entry.
@@ -86,5 +93,9 @@ class RecycleIndex {
 
 // Where the `n`th index set aside in a bin is kept (n from 1 to 9).
 std::wstring SetAsidePath(const std::wstring& binFolder, int n);
+
+// The name the entry's file has in the bin: its stored name, else the last component of its path.
+// Not yet checked: see UsableBinName.
+std::wstring_view NameInBin(const IndexEntry& entry);
 
 } // namespace shell

@@ -68,6 +68,15 @@ bool IsArchiveFile(const std::wstring& path) {
            TheArchiveProxy()->IsArchiveExtension(std::wstring(name.substr(dot)).c_str());
 }
 
+// The entry of the recycled file `recycled` in its bin's open index, with the place it may go back
+// to; -1 when the index does not know one.
+int RecordedOrigin(const RecycleIndex& index, const std::wstring& recycled, std::wstring* original) {
+    if (!index.IsValid()) return -1;
+    const int entry = index.FindEntry(LastComponent(recycled), original);
+    if (entry < 0 || !IsRestorablePath(*original) || SameName(*original, recycled)) return -1;
+    return entry;
+}
+
 class Restorer {
   public:
     explicit Restorer(RunServices& run) : m_run(run) {
@@ -86,13 +95,14 @@ class Restorer {
         if (!SameName(LastComponent(bin), kBinFolderName))
             return Failed(recycled, ERROR_FILE_NOT_FOUND, m_noOrigin);
 
-        // An index that could not be opened knows nothing either: the file stays where it is.
-        RecycleIndex index(bin, false);
+        // The index is held until the file is back and its entry gone, so that no other operation
+        // takes the file's name in the bin meanwhile. One that cannot be opened knows nothing
+        // either: the file stays where it is.
+        RecycleIndex index(bin, false, kIndexWaitMs);
+        if (index.How() == RecycleIndex::Opened::Locked) return Failed(recycled, kErrRecycleBinBusy, nullptr);
         std::wstring original;
-        const int entry = index.IsValid() ? index.FindEntry(name, &original) : -1;
-        if (entry < 0 || !IsRestorablePath(original) || !SameName(LastComponent(original), name) ||
-            SameName(original, recycled))
-            return Failed(recycled, ERROR_FILE_NOT_FOUND, m_noOrigin);
+        const int entry = RecordedOrigin(index, recycled, &original);
+        if (entry < 0) return Failed(recycled, ERROR_FILE_NOT_FOUND, m_noOrigin);
 
         if (const uint32_t error = MakeFoldersAbove(original, m_run)) return Failed(recycled, error, nullptr);
         const CeFindData source = FindDataOf(recycled);
@@ -132,6 +142,16 @@ class Restorer {
 };
 
 } // namespace
+
+bool OriginalPlaceOf(const wchar_t* recycledPath, std::wstring* originalPath) {
+    if (!recycledPath || !originalPath || recycledPath[0] != L'\\') return false;
+    const std::wstring recycled(recycledPath);
+    const std::wstring bin = recycled.substr(0, recycled.rfind(L'\\'));
+    if (!SameName(LastComponent(bin), kBinFolderName)) return false;
+    // A look-up writes nothing: without an index there is nothing to find.
+    const RecycleIndex index(bin, false, kIndexWaitMs);
+    return RecordedOrigin(index, recycled, originalPath) >= 0;
+}
 
 uint32_t RestoreItems(RunServices& run) {
     DynPidlArray* work = run.WorkList();

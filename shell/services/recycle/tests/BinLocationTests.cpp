@@ -1,4 +1,5 @@
-// Where a file's bin lies, and which names from an index may become file names in a bin.
+// Where a file's bin lies, which names from an index may name files in a bin, and the numbered names
+// a file takes there when its own is taken.
 #include "recycle/BinLocation.h"
 #include "RecycleFixture.h"
 
@@ -31,25 +32,42 @@ TEST_F(RecycleBinLocation, EveryMountedCardHasABin) {
     EXPECT_EQ(AllBinFolders(), (std::vector<std::wstring>{kRootBin, kCardBin, L"\\SD\\~Recycled"}));
 }
 
-TEST(RecycleNames, OnlyPlainNamesThatAreNotTheBinsOwnBecomeFileNames) {
+TEST(RecycleNames, OnlyPlainNamesThatAreNotTheBinsOwnNameFilesInABin) {
     const struct {
-        const wchar_t* original;
         const wchar_t* name;
+        bool usable;
     } cases[] = {
-        {L"\\My Documents\\report.doc", L"report.doc"},
-        {L"\\a\\..", L""},
-        {L"\\a\\", L""},
-        {L"\\a\\x:y", L""},
-        {L"\\a\\b/c", L""},
-        {L"\\a\\CON", L""},
-        {L"\\a\\~Recycle.rrb", L""},
-        {L"\\a\\~recycle.RRB2", L""},
-        {L"\\a\\~Recycle.BAD", L""},
-        {L"\\a\\~Recycle.rrb.bad", L"~Recycle.rrb.bad"},
-        {L"\\a\\~Recycle.rrbx", L"~Recycle.rrbx"},
+        {L"report.doc", true},
+        {L"report (2).doc", true},
+        {L"", false},
+        {L"..", false},
+        {L"..\\..\\victim.txt", false},
+        {L"x:y", false},
+        {L"b/c", false},
+        {L"CON", false},
+        {L"~Recycle.rrb", false},
+        {L"~recycle.RRB2", false},
+        {L"~Recycle.BAD", false},
+        {L"~Recycle.rrb.bad", true},
+        {L"~Recycle.rrbx", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RecycledNameOf(c.original), c.name) << testing_support::Narrow(c.original);
+        EXPECT_EQ(UsableBinName(c.name), c.usable) << testing_support::Narrow(c.name);
+}
+
+TEST(RecycleNames, ANumberedNameKeepsTheExtensionLast) {
+    const struct {
+        const wchar_t* name;
+        unsigned n;
+        const wchar_t* numbered;
+    } cases[] = {
+        {L"readme.txt", 2, L"readme (2).txt"},
+        {L"archive.tar.gz", 3, L"archive.tar (3).gz"},
+        {L"Makefile", 2, L"Makefile (2)"},
+        {L".profile", 12, L".profile (12)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberedName(c.name, c.n), c.numbered) << testing_support::Narrow(c.name);
 }
 
 TEST(RecycleNames, FilesGoBackOnlyToPlainDevicePaths) {

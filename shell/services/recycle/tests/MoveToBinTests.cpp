@@ -1,8 +1,12 @@
 // Deleted files going to the bin: where they go, what is recorded, what the bin refuses, and the
 // limit of a bin.
 #include "RecycleFixture.h"
+#include "recycle/NameChecksum.h"
 #include "recycle/RecycleIndex.h"
 #include "recycle/VolumeCapacity.h"
+
+#include <memory>
+#include <thread>
 
 using namespace shell;
 using namespace recycletest;
@@ -45,17 +49,40 @@ TEST_F(RecycleMove, The257thFileGrowsTheTableTo512AndEveryPathStaysFound) {
     EXPECT_EQ(index.FindEntry(L"F256.TXT", &original), 256);
 }
 
-// Two files of one name: the second replaces the first in the bin, and the first one's entry goes
-// with it, so that nothing restores or trims the second in the first one's name.
-TEST_F(RecycleMove, ASameNamedFileReplacesTheOneInTheBinAndItsEntry) {
+// Files of one name each keep their bytes in the bin under a name of their own, which the index
+// records; a file in the bin that the index does not know is not replaced either.
+TEST_F(RecycleMove, SameNamedFilesEachGetANameOfTheirOwnInTheBin) {
     device.WriteFile(L"\\A\\x.txt", "first file");
     device.WriteFile(L"\\B\\x.txt", "second");
+    device.WriteFile(L"\\C\\X.TXT", "third");
     ASSERT_EQ(MoveToRecycleBin(L"\\A\\x.txt", 10), 0u);
     SetFileAttributesW(device.Host(L"\\~Recycled\\x.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     ASSERT_EQ(MoveToRecycleBin(L"\\B\\x.txt", 10), 0u);
-    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\x.txt"), "second");
-    EXPECT_EQ(PathsIn(), (std::vector<std::wstring>{L"\\B\\x.txt"}));
-    EXPECT_EQ(ReadIndex().model.Total(), 6u);
+    device.WriteFile(L"\\~Recycled\\X (3).TXT", "not recorded");
+    ASSERT_EQ(MoveToRecycleBin(L"\\C\\X.TXT", 10), 0u);
+
+    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\x.txt"), "first file");
+    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\x (2).txt"), "second");
+    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\X (3).TXT"), "not recorded");
+    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\X (4).TXT"), "third");
+    const ParsedIndex parsed = ReadIndex();
+    ASSERT_EQ(parsed.shape, IndexShape::Current) << parsed.problem;
+    ASSERT_EQ(parsed.model.entries.size(), 3u);
+    const wchar_t* stored[] = {L"", L"x (2).txt", L"X (4).TXT"};
+    const wchar_t* paths[] = {L"\\A\\x.txt", L"\\B\\x.txt", L"\\C\\X.TXT"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(parsed.model.entries[i].path, paths[i]);
+        EXPECT_EQ(parsed.model.entries[i].storedName, stored[i]);
+        EXPECT_EQ(parsed.model.entries[i].checksum, NameChecksum(NameInBin(parsed.model.entries[i])));
+    }
+    EXPECT_EQ(parsed.model.Total(), 10u + 6u + 5u);
+    RecycleIndex index(kRootBin, false);
+    std::wstring original;
+    EXPECT_EQ(index.FindEntry(L"x.txt", &original), 0);
+    EXPECT_EQ(original, L"\\A\\x.txt");
+    EXPECT_EQ(index.FindEntry(L"x (4).txt", &original), 2);
+    EXPECT_EQ(original, L"\\C\\X.TXT");
+    EXPECT_EQ(index.FindEntry(L"X (3).TXT", &original), -1);
 }
 
 TEST_F(RecycleMove, AnEntryLeftWithoutItsFileIsForgottenWhenTheNameComesAgain) {
@@ -126,19 +153,50 @@ TEST_F(RecycleMove, TheOldestFilesArePurgedOnceTheBinPassesItsLimit) {
     EXPECT_TRUE(device.Exists(L"\\Storage Card\\~Recycled\\f1"));
 }
 
-// A second operation on the bin goes on without the index and never changes it.
-TEST_F(RecycleMove, WhileTheIndexIsHeldAFileGoesInUnrecorded) {
-    device.WriteFile(L"\\A\\first.txt", "1");
-    device.WriteFile(L"\\A\\second.txt", "2");
-    ASSERT_EQ(MoveToRecycleBin(L"\\A\\first.txt", 10), 0u);
+// Without its index the bin cannot record a file nor tell which names are taken: the file stays
+// where it is, and neither the bin nor the index changes.
+TEST_F(RecycleMove, WithoutTheIndexNothingGoesIntoTheBin) {
+    device.WriteFile(L"\\A\\readme.txt", "A's bytes");
+    ASSERT_EQ(MoveToRecycleBin(L"\\A\\readme.txt", 10), 0u);
+    device.WriteFile(L"\\B\\readme.txt", "B's bytes");
     const std::vector<uint8_t> before = IndexBytesOf();
     {
         RecycleIndex holder(kRootBin, false);
         ASSERT_TRUE(holder.IsValid());
-        EXPECT_EQ(MoveToRecycleBin(L"\\A\\second.txt", 10), 0u);
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(MoveToRecycleBin(L"\\B\\readme.txt", 10), kErrRecycleBinBusy);
+        EXPECT_GE(GetTickCount() - start, kIndexWaitMs - 50) << "it waited for the holder first";
     }
-    EXPECT_TRUE(device.Exists(L"\\~Recycled\\second.txt"));
+    EXPECT_EQ(device.ReadFile(L"\\B\\readme.txt"), "B's bytes");
+    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\readme.txt"), "A's bytes");
+    EXPECT_FALSE(device.Exists(L"\\~Recycled\\readme (2).txt"));
     EXPECT_EQ(IndexBytesOf(), before);
+
+    // A damaged index with no place left to set it aside.
+    for (int n = 1; n <= 9; ++n)
+        device.WriteFile(SetAsidePath(kRootBin, n), "earlier");
+    PutIndex(kRootBin, AsBytes("damaged"));
+    EXPECT_EQ(MoveToRecycleBin(L"\\B\\readme.txt", 10), kErrRecycleBinIndex);
+    EXPECT_EQ(device.ReadFile(L"\\B\\readme.txt"), "B's bytes");
+    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\readme.txt"), "A's bytes");
+    EXPECT_EQ(device.ReadFile(IndexPath(kRootBin)), "damaged");
+}
+
+// An operation that holds the index only a moment (another file's move) is waited for.
+TEST_F(RecycleMove, AnIndexHeldForAMomentIsWaitedFor) {
+    device.WriteFile(L"\\A\\x.txt", "a");
+    device.WriteFile(L"\\B\\x.txt", "b");
+    ASSERT_EQ(MoveToRecycleBin(L"\\A\\x.txt", 10), 0u);
+    auto holder = std::make_unique<RecycleIndex>(kRootBin, false);
+    ASSERT_TRUE(holder->IsValid());
+    std::thread release([&holder] {
+        Sleep(200);
+        holder.reset();
+    });
+    EXPECT_EQ(MoveToRecycleBin(L"\\B\\x.txt", 10), 0u);
+    release.join();
+    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\x (2).txt"), "b");
+    EXPECT_EQ(PathsIn(), (std::vector<std::wstring>{L"\\A\\x.txt", L"\\B\\x.txt"}));
 }
 
 TEST_F(RecycleMove, ADamagedIndexIsSetAsideWhenTheNextFileComesIn) {

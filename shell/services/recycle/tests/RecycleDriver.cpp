@@ -6,6 +6,8 @@
 //   rrbdrv open BIN [create]         opens the bin's index; prints how it went and the entries
 //   rrbdrv remove BIN FIRST LAST     forgets entries FIRST..LAST
 //   rrbdrv list BIN                  prints "size<TAB>original path" for each entry, oldest first
+//   rrbdrv hold BIN MS               opens the bin's index, prints how it went and holds it until
+//                                    standard input ends or MS milliseconds have passed
 //
 // Output is UTF-8. Exit code 0, 1 when a command failed, 2 for a usage error.
 #include "recycle/RecycleBin.h"
@@ -59,9 +61,19 @@ void List(const RecycleIndex& index) {
 }
 
 int Usage() {
-    fputs("usage: rrbdrv recycle PERCENT PATH... | open BIN [create] | remove BIN FIRST LAST | list BIN\n",
+    fputs("usage: rrbdrv recycle PERCENT PATH... | open BIN [create] | remove BIN FIRST LAST | list BIN | "
+          "hold BIN MS\n",
           stderr);
     return 2;
+}
+
+// Past the C runtime, whose stream locks would hold up the program's end while this waits.
+DWORD WINAPI ReadToEnd(void*) {
+    char buffer[64];
+    DWORD read = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    }
+    return 0;
 }
 
 } // namespace
@@ -89,6 +101,17 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"remove" && argc == 5) {
         RecycleIndex index(argv[2], false);
         return index.RemoveEntries(wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10)) ? 0 : 1;
+    }
+    if (command == L"hold" && argc == 4) {
+        RecycleIndex index(argv[2], false);
+        Print(HowText(index.How()));
+        fflush(stdout);
+        if (!index.IsValid()) return 1;
+        const HANDLE reader = CreateThread(nullptr, 0, ReadToEnd, nullptr, 0, nullptr);
+        if (!reader) return 1;
+        WaitForSingleObject(reader, wcstoul(argv[3], nullptr, 10));
+        CloseHandle(reader);
+        return 0;
     }
     if (command == L"list" && argc == 3) {
         RecycleIndex index(argv[2], false);

@@ -70,6 +70,31 @@ TEST_F(RecycleIndexFile, AddsAreRecordedAndFindGivesTheNewestOfAName) {
     EXPECT_FALSE(index.GetEntry(3, &path, &size));
 }
 
+// A file under a name of its own in the bin is found by that name only, and the name survives
+// growing and removing.
+TEST_F(RecycleIndexFile, AStoredNameIsWhatTheFileIsFoundBy) {
+    {
+        RecycleIndex index(kRootBin, true);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(index.AddEntry(1, L"\\f\\" + std::to_wstring(i)));
+        ASSERT_TRUE(index.AddEntry(10, L"\\a\\x.txt", L"x.txt"));
+        ASSERT_TRUE(index.AddEntry(20, L"\\b\\x.txt", L"x (2).txt")); // the 258th: the table grows
+        ASSERT_TRUE(index.RemoveEntries(0, 255));
+    }
+    const ParsedIndex parsed = ReadIndex();
+    ASSERT_EQ(parsed.shape, IndexShape::Current) << parsed.problem;
+    EXPECT_EQ(parsed.model.capacity, 512u);
+    ASSERT_EQ(parsed.model.entries.size(), 2u);
+    EXPECT_EQ(parsed.model.entries[0].storedName, L"") << "its own name is not written again";
+    EXPECT_EQ(parsed.model.entries[1].storedName, L"x (2).txt");
+    RecycleIndex index(kRootBin, false);
+    std::wstring path;
+    EXPECT_EQ(index.FindEntry(L"X (2).TXT", &path), 1);
+    EXPECT_EQ(path, L"\\b\\x.txt");
+    EXPECT_EQ(index.FindEntry(L"x.txt", &path), 0) << "not the newer file that was named so once";
+    EXPECT_EQ(path, L"\\a\\x.txt");
+}
+
 TEST_F(RecycleIndexFile, RemovingRewritesTheIndexWithTheRestInOrder) {
     {
         RecycleIndex index(kRootBin, true);
@@ -183,6 +208,22 @@ TEST_F(RecycleIndexFile, TrimmingLeavesTheFileOfANewerEntryOfTheSameName) {
     ASSERT_TRUE(RecycleIndex(kRootBin, false).Trim(50));
     EXPECT_EQ(PathsIn(), (std::vector<std::wstring>{L"\\b\\X.txt", L"\\c\\y"}));
     EXPECT_EQ(device.ReadFile(L"\\~Recycled\\x.txt"), "newer");
+}
+
+// Trimming deletes each file under its name in the bin, and only names that are plain names there.
+TEST_F(RecycleIndexFile, TrimmingDeletesEachFileByItsNameInTheBin) {
+    PutIndex(kRootBin,
+             Bytes(IndexOf({L"\\a\\x.txt", L"\\b\\x.txt", L"\\c\\v.txt", L"\\d\\x.txt"}, {10, 10, 10, 10},
+                           false, 256, {L"", L"x (2).txt", L"..\\..\\victim.txt", L"x (3).txt"})));
+    for (const wchar_t* name : {L"x.txt", L"x (2).txt", L"x (3).txt"})
+        device.WriteFile(std::wstring(kRootBin) + L"\\" + name, "x");
+    device.WriteFile(L"\\victim.txt", "not in the bin");
+    ASSERT_TRUE(RecycleIndex(kRootBin, false).Trim(10));
+    EXPECT_EQ(PathsIn(), (std::vector<std::wstring>{L"\\d\\x.txt"}));
+    EXPECT_FALSE(device.Exists(L"\\~Recycled\\x.txt"));
+    EXPECT_FALSE(device.Exists(L"\\~Recycled\\x (2).txt"));
+    EXPECT_TRUE(device.Exists(L"\\~Recycled\\x (3).txt"));
+    EXPECT_EQ(device.ReadFile(L"\\victim.txt"), "not in the bin");
 }
 
 TEST_F(RecycleIndexFile, AFileThatCannotBeDeletedKeepsItsEntry) {

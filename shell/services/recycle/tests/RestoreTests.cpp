@@ -10,6 +10,7 @@
 #include "handles/Ref.h"
 #include "vshell/Operations.h"
 
+#include <algorithm>
 #include <deque>
 
 using namespace shell;
@@ -147,6 +148,7 @@ TEST_F(RecycleRestore, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
         EXPECT_TRUE(asking.reports.empty());
         SetFileAttributesW(device.Host(L"\\Storage Card\\note.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(device.Host(L"\\Storage Card\\note.txt").c_str());
+        testing_support::RemoveTree(device.Host(kCardBin));
     }
 }
 
@@ -163,6 +165,8 @@ TEST_F(RecycleRestore, AnItemWithoutAUsableRecordStaysInTheBin) {
         {"a path with a drive", Bytes(IndexOf({L"C:\\Windows\\lost.txt"}, {1}))},
         {"a path that climbs out", Bytes(IndexOf({L"\\Docs\\..\\..\\lost.txt"}, {1}))},
         {"a path of another name", Bytes(IndexOf({L"\\Docs\\lost.txt\\"}, {1}))},
+        {"the path's name, but stored under another",
+         Bytes(IndexOf({L"\\Docs\\lost.txt"}, {1}, false, 256, {L"lost (2).txt"}))},
         {"a damaged index", AsBytes("garbage")},
     };
     for (const Case& c : cases) {
@@ -198,14 +202,51 @@ TEST_F(RecycleRestore, StoppingAfterAFailureEndsTheRunWithItsError) {
     EXPECT_FALSE(device.Exists(L"\\Docs\\found.txt"));
 }
 
-TEST_F(RecycleRestore, OfTwoFilesOfOneNameTheSecondGoesBackToItsOwnPlace) {
-    Recycled(L"\\A\\x.txt", "first");
-    Recycled(L"\\B\\x.txt", "second");
-    run.Add(L"\\~Recycled\\x.txt");
+// Files of one name deleted with their folder each go back to their own place with their own
+// bytes, and their read-only bit with them; the properties' look-up names the same places.
+TEST_F(RecycleRestore, SameNamedFilesEachGoBackToTheirOwnPlace) {
+    Recycled(L"\\Proj\\a\\readme.txt", "a's readme");
+    device.WriteFile(L"\\Proj\\b\\readme.txt", "b's readme");
+    SetFileAttributesW(device.Host(L"\\Proj\\b\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_EQ(MoveToRecycleBin(L"\\Proj\\b\\readme.txt", 10), 0u);
+    testing_support::RemoveTree(device.Host(L"\\Proj"));
+
+    std::wstring original;
+    ASSERT_TRUE(OriginalPlaceOf(L"\\~Recycled\\readme.txt", &original));
+    EXPECT_EQ(original, L"\\Proj\\a\\readme.txt");
+    ASSERT_TRUE(OriginalPlaceOf(L"\\~Recycled\\README (2).txt", &original));
+    EXPECT_EQ(original, L"\\Proj\\b\\readme.txt");
+    EXPECT_FALSE(OriginalPlaceOf(L"\\~Recycled\\readme (3).txt", &original));
+    EXPECT_FALSE(OriginalPlaceOf(L"\\Proj\\readme (2).txt", &original)) << "not in a bin";
+
+    run.Add(L"\\~Recycled\\readme (2).txt");
+    run.Add(L"\\~Recycled\\readme.txt");
     EXPECT_EQ(RestoreItems(run), 0u);
-    EXPECT_EQ(device.ReadFile(L"\\B\\x.txt"), "second");
-    EXPECT_FALSE(device.Exists(L"\\A\\x.txt"));
+    EXPECT_EQ(run.done, 2);
+    EXPECT_EQ(device.ReadFile(L"\\Proj\\a\\readme.txt"), "a's readme");
+    EXPECT_EQ(device.ReadFile(L"\\Proj\\b\\readme.txt"), "b's readme");
+    EXPECT_TRUE(Attributes(L"\\Proj\\b\\readme.txt") & FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(Attributes(L"\\Proj\\a\\readme.txt") & FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(device.Exists(L"\\~Recycled\\readme.txt"));
+    EXPECT_FALSE(device.Exists(L"\\~Recycled\\readme (2).txt"));
     EXPECT_TRUE(PathsIn().empty());
+    const auto removed = std::find_if(run.notes.begin(), run.notes.end(),
+                                      [](const FakeRun::Note& note) { return note.event == SHCNE_DELETE; });
+    ASSERT_NE(removed, run.notes.end());
+    EXPECT_EQ(removed->path, L"\\" + BinTitle() + L"\\readme (2).txt") << "the bin's item, by its name there";
+}
+
+// While another operation holds the bin's index the file stays in the bin, and the user is told why.
+TEST_F(RecycleRestore, AHeldIndexLeavesTheFileInTheBin) {
+    Recycled(L"\\Docs\\a.txt", "a");
+    RecycleIndex holder(kRootBin, false);
+    ASSERT_TRUE(holder.IsValid());
+    run.Add(L"\\~Recycled\\a.txt");
+    EXPECT_EQ(RestoreItems(run), 0u);
+    ASSERT_EQ(run.reports.size(), 1u);
+    EXPECT_EQ(run.reports[0].code, kErrRecycleBinBusy);
+    EXPECT_FALSE(device.Exists(L"\\Docs\\a.txt"));
+    EXPECT_EQ(device.ReadFile(L"\\~Recycled\\a.txt"), "a");
 }
 
 TEST_F(RecycleRestore, AFolderInTheWayOfTheFileIsReported) {

@@ -11,7 +11,12 @@ Format: little-endian; header magic 0xAAEECCBB, count, capacity, total (sizes su
 32 bits); `capacity` slots of 12 bytes from offset 16 (CRC-32 of the lower-cased UTF-16LE name, size,
 offset of the path from the start of the string area); the string area at 16 + capacity * 12 holds
 the paths as UTF-16LE with a terminator, in entry order. The older format (magic 0xEEBBCCAA) stores
-absolute offsets."""
+absolute offsets.
+
+A file that could not keep its own name in the bin (one of that name was there) lies there under a
+numbered name; that stored name follows its path's terminator as the unit U+FFFF, the name and a
+terminator, and the slot's checksum is the stored name's. A reader that goes by the offsets alone
+reads every path, size and count all the same; this one checks both readings."""
 import argparse
 import os
 import shutil
@@ -34,9 +39,42 @@ def checksum(name):
     return zlib.crc32(name.lower().encode('utf-16-le'))
 
 
+def utf16_at(data, at, what):
+    """The UTF-16LE string at `at` up to its terminator, and where the terminator ends."""
+    end = at
+    while True:
+        assert end + 2 <= len(data), '%s not terminated' % what
+        if data[end:end + 2] == b'\0\0':
+            return data[at:end].decode('utf-16-le'), end + 2
+        end += 2
+
+
+def plain_entries(data):
+    """(path, size) of each entry as a reader that knows nothing of stored names reads them: the
+    header's count, each slot's size and the path at its offset."""
+    _, count, capacity, _ = struct.unpack_from('<IIII', data, 0)
+    area = HEADER + capacity * SLOT
+    entries = []
+    for i in range(count):
+        _, size, offset = struct.unpack_from('<III', data, HEADER + i * SLOT)
+        entries.append((utf16_at(data, area + offset, 'path %d' % i)[0], size))
+    return entries
+
+
+def names_in_bin(data):
+    """The name each entry's file has in the bin: its stored name, else its path's last component."""
+    return [name for _, _, name in read_entries(data)[0]]
+
+
 def read_index(data):
     """The entries of a current-format index as (path, size), after checking every rule of the
     format that our writer must keep."""
+    entries, capacity = read_entries(data)
+    return [(path, size) for path, size, _ in entries], capacity
+
+
+def read_entries(data):
+    """(path, size, name in the bin) of each entry and the capacity, every rule checked."""
     assert len(data) >= HEADER, 'header cut off'
     magic, count, capacity, total = struct.unpack_from('<IIII', data, 0)
     assert magic == MAGIC, 'magic %08x' % magic
@@ -49,22 +87,21 @@ def read_index(data):
         crc, size, offset = struct.unpack_from('<III', data, HEADER + i * SLOT)
         assert offset % 2 == 0, 'odd offset'
         assert offset >= previous_end, 'paths out of entry order'
-        at = area + offset
-        end = at
-        while True:
-            assert end + 2 <= len(data), 'path %d not terminated' % i
-            if data[end:end + 2] == b'\0\0':
-                break
-            end += 2
-        path = data[at:end].decode('utf-16-le')
+        path, end = utf16_at(data, area + offset, 'path %d' % i)
         assert path.startswith('\\') and 0 < len(path) < 260, path
-        assert crc == checksum(path.rsplit('\\', 1)[-1]), 'checksum of %r' % path
-        entries.append((path, size))
-        previous_end = end + 2 - area
+        name = path.rsplit('\\', 1)[-1]
+        if data[end:end + 2] == b'\xff\xff':
+            stored, end = utf16_at(data, end + 2, 'stored name %d' % i)
+            assert stored and '\\' not in stored and stored != name, 'stored name %r' % stored
+            name = stored
+        assert crc == checksum(name), 'checksum of %r' % name
+        entries.append((path, size, name))
+        previous_end = end - area
     for i in range(count, capacity):
         slot = data[HEADER + i * SLOT:HEADER + (i + 1) * SLOT]
         assert slot == bytes(SLOT), 'slot %d beyond the count is not empty' % i
-    assert total == min(sum(size for _, size in entries), 0xFFFFFFFF), 'total'
+    assert total == min(sum(size for _, size, _ in entries), 0xFFFFFFFF), 'total'
+    assert plain_entries(data) == [(path, size) for path, size, _ in entries], 'read by the offsets alone'
     return entries, capacity
 
 
@@ -185,6 +222,26 @@ class ReaderTest(unittest.TestCase):
         kept = [i for i in range(10) if i not in (3, 4, 5)]
         self.assertEqual(entries, [(paths[i], 100 * i) for i in kept])
         self.assertFalse(self.device.exists(BIN + '\\~Recycle.rrb2'))
+
+    def test_same_named_files_keep_names_of_their_own(self):
+        files = [('\\Proj\\a\\readme.txt', b'a' * 3), ('\\Proj\\b\\readme.txt', b'b' * 5),
+                 ('\\Proj\\c\\README.TXT', b'c' * 7), ('\\Proj\\other.txt', b'o')]
+        for path, data in files:
+            self.device.write(path, data)
+        self.assertEqual(self.device.driver('recycle', '10', *[p for p, _ in files]), ['0'] * 4)
+        data = self.device.read(BIN + '\\~Recycle.rrb')
+        # Paths, sizes and count as any reader of the format reads them.
+        self.assertEqual(plain_entries(data), [(p, len(d)) for p, d in files])
+        self.assertEqual(read_index(data), ([(p, len(d)) for p, d in files], 256))
+        names = ['readme.txt', 'readme (2).txt', 'README (3).TXT', 'other.txt']
+        self.assertEqual(names_in_bin(data), names)
+        for name, (_, content) in zip(names, files):
+            self.assertEqual(self.device.read(BIN + '\\' + name), content)
+        # The stored names go along when entries before them are removed.
+        self.device.driver('remove', BIN, '0', '0')
+        data = self.device.read(BIN + '\\~Recycle.rrb')
+        self.assertEqual(plain_entries(data), [(p, len(d)) for p, d in files[1:]])
+        self.assertEqual(names_in_bin(data), names[1:])
 
     def test_an_older_index_is_converted(self):
         entries = [('\\My Documents\\a.txt', 1), ('\\Temp\\b \u00e9.bin', 70000), ('\\c', 0)]
