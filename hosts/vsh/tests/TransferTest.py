@@ -3,6 +3,7 @@
 engine, checked from the Linux side of the same files: `diff -r` and `sha256sum` of every file, inode
 numbers for renames, the recycle bins' folders. Usage: TransferTest.py --vsh PATH/vsh.exe"""
 import argparse
+import contextlib
 import glob
 import hashlib
 import os
@@ -312,6 +313,82 @@ class RecycleBin(DeviceTest):
         self.assertEqual(self.bin_listing(), {})
         leftover = [p for p in glob.glob(self.at("**", "*"), recursive=True) if not os.path.isdir(p)]
         self.assertEqual([p for p in leftover if not p.endswith("~Recycle.rrb")], [], "the bins' files are gone")
+
+    def test_same_named_files_deleted_with_their_folder_each_go_back(self):
+        files = {"a/readme.txt": 1000, "b/readme.txt": 40000, "b/deeper/README.TXT": 7, "c/readme.txt": 0,
+                 "c/other.txt": 3}
+        make_tree(self.at(DOCS, "proj"), files, seed=7)
+        originals = {p: sha256(self.at(DOCS, "proj", p)) for p in files}
+
+        self.assertSucceeds("rm", "--yes", "\\My Documents\\proj")
+        self.assertFalse(os.path.exists(self.at(DOCS, "proj")))
+        listing = self.bin_listing()
+        self.assertEqual(len(listing), len(files), "one item in the bin for each file: %s" % sorted(listing))
+        self.assertEqual(sorted(size for _, size in listing.values()), sorted(files.values()))
+
+        # Each item goes back by its name in the bin, to its own place with its own bytes.
+        for path in listing:
+            self.assertSucceeds("restore", "bin:\\" + path.rsplit("\\", 1)[1])
+        self.assertEqual({p: sha256(self.at(DOCS, "proj", p)) for p in files}, originals)
+        self.assertEqual(self.bin_listing(), {})
+
+    @contextlib.contextmanager
+    def held_index(self):
+        """The root bin's index held open by another program (the recycle bin's test driver, which
+        the build puts beside vsh) for the time of the block."""
+        driver = os.path.join(os.path.dirname(VSH), "rrbdrv.exe")
+        self.assertTrue(os.path.exists(driver), driver)
+        with tempfile.TemporaryFile() as out:
+            holder = subprocess.Popen([WINE, driver, "hold", "\\~Recycled", "60000"], stdin=subprocess.PIPE,
+                                      stdout=out, stderr=subprocess.DEVNULL,
+                                      env=dict(os.environ, VSHELL_DEVICE_ROOT=windows_path(self.root)))
+            try:
+                deadline = time.monotonic() + 30
+                said = b""
+                while not said and holder.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                    out.seek(0)
+                    said = out.read()
+                self.assertEqual(said.strip(), b"existing")
+                yield
+            finally:
+                holder.stdin.close()
+                holder.wait(timeout=90)
+
+    def test_while_another_program_holds_the_index_nothing_in_the_bin_changes(self):
+        write(self.at(DOCS, "a", "readme.txt"), b"A's readme")
+        write(self.at(DOCS, "b", "readme.txt"), b"B's readme")
+        self.assertSucceeds("rm", "--yes", "\\My Documents\\a\\readme.txt")
+        with self.held_index():
+            code, _, err = self.run_vsh("rm", "--yes", "\\My Documents\\b\\readme.txt")
+        self.assertEqual(code, 1, err)
+        self.assertIn("(%d)" % 0x20000002, err, "the bin is busy")
+        self.assertEqual(read(self.at(DOCS, "b", "readme.txt")), b"B's readme", "left where it was")
+        self.assertEqual(read(self.at("~Recycled", "readme.txt")), b"A's readme")
+        self.assertEqual(list(self.bin_listing()), ["\\~Recycled\\readme.txt"])
+
+        # Once the index is free again the file goes in beside the other.
+        self.assertSucceeds("rm", "--yes", "\\My Documents\\b\\readme.txt")
+        self.assertEqual(read(self.at("~Recycled", "readme (2).txt")), b"B's readme")
+        with self.held_index():
+            code, _, err = self.run_vsh("restore", "bin:\\readme.txt")
+        self.assertEqual(code, 1, err)
+        self.assertFalse(os.path.exists(self.at(DOCS, "a", "readme.txt")))
+        self.assertSucceeds("restore", "bin:\\readme.txt", "bin:\\readme (2).txt")
+        self.assertEqual(read(self.at(DOCS, "a", "readme.txt")), b"A's readme")
+        self.assertEqual(read(self.at(DOCS, "b", "readme.txt")), b"B's readme")
+
+    # The engine clears the read-only bit before it hands a file to the bin and sets it again only
+    # when that failed, so the file lies in the bin without it. The bin itself keeps the bit in and
+    # out (its own tests); once the engine hands files over as they are this passes: drop the mark.
+    @unittest.expectedFailure
+    def test_a_read_only_file_comes_back_read_only(self):
+        write(self.at(DOCS, "ro.txt"), b"kept")
+        os.chmod(self.at(DOCS, "ro.txt"), 0o444)  # Wine's read-only attribute
+        self.assertSucceeds("rm", "--yes", "\\My Documents\\ro.txt")
+        self.assertSucceeds("restore", "bin:\\ro.txt")
+        self.assertEqual(read(self.at(DOCS, "ro.txt")), b"kept")
+        self.assertEqual(os.stat(self.at(DOCS, "ro.txt")).st_mode & 0o222, 0, "still read-only")
 
     def test_restore_of_a_name_not_in_the_bin_fails(self):
         code, _, err = self.run_vsh("restore", "bin:\\never deleted.txt")
