@@ -378,10 +378,6 @@ class RecycleBin(DeviceTest):
         self.assertEqual(read(self.at(DOCS, "a", "readme.txt")), b"A's readme")
         self.assertEqual(read(self.at(DOCS, "b", "readme.txt")), b"B's readme")
 
-    # The engine clears the read-only bit before it hands a file to the bin and sets it again only
-    # when that failed, so the file lies in the bin without it. The bin itself keeps the bit in and
-    # out (its own tests); once the engine hands files over as they are this passes: drop the mark.
-    @unittest.expectedFailure
     def test_a_read_only_file_comes_back_read_only(self):
         write(self.at(DOCS, "ro.txt"), b"kept")
         os.chmod(self.at(DOCS, "ro.txt"), 0o444)  # Wine's read-only attribute

@@ -516,19 +516,19 @@ uint32_t EngineRun::DeleteFile(PIDL item) {
     const std::wstring path = FullPath(item);
     // An archive a view holds open is closed first; one that cannot be closed stays.
     if (!TheArchiveProxy()->ReleaseBeforeChange(item, path.c_str())) return ERROR_SHARING_VIOLATION;
-    const DWORD attributes = platform::DevGetAttributes(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kAttrReadOnly))
-        platform::DevSetAttributes(path.c_str(), attributes & ~kAttrReadOnly);
+    // A file goes to the bin with its attributes, the read-only bit too, so that it comes back as it
+    // was.
     uint32_t result = MoveToRecycleBin(path.c_str(), m_recyclePercentage);
-    if (result == kNotRecyclable) {
-        // It would be gone for good: the user says so first.
-        const uint32_t request = CF_DELETE | CF_NO_RECYCLE_CHOICE | CF_NOT_RECYCLABLE;
-        result = ConfirmOperation(m_owner, m_confirm, request, path.c_str(), nullptr, nullptr, nullptr)
-                     ? m_source->Delete(item, nullptr)
-                     : (m_confirm.cancelled ? kErrCancelled : kSkippedItem);
-    }
-    if (result && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kAttrReadOnly))
-        platform::DevSetAttributes(path.c_str(), attributes);
+    if (result != kNotRecyclable) return result;
+    // It would be gone for good: the user says so first.
+    const uint32_t request = CF_DELETE | CF_NO_RECYCLE_CHOICE | CF_NOT_RECYCLABLE;
+    if (!ConfirmOperation(m_owner, m_confirm, request, path.c_str(), nullptr, nullptr, nullptr))
+        return m_confirm.cancelled ? kErrCancelled : kSkippedItem;
+    const DWORD attributes = platform::DevGetAttributes(path.c_str());
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & kAttrReadOnly);
+    if (readOnly) platform::DevSetAttributes(path.c_str(), attributes & ~kAttrReadOnly);
+    result = m_source->Delete(item, nullptr);
+    if (result && readOnly) platform::DevSetAttributes(path.c_str(), attributes);
     return result;
 }
 
