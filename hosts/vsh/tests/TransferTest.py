@@ -521,9 +521,12 @@ class KillSafety(DeviceTest):
             found = sha256(target) if size in (len(old), self.SIZE) else "size %d" % size
             self.assertIn(found, (old_digest, new_digest), "killed %s: neither the old file nor the new" % label)
             outcomes.append("%s: %s" % (label, "new" if found == new_digest else "old"))
+            # What the killed process left goes with the next listing of the folder.
             for temporary in glob.glob(self.at(TEMP, "~vw*.tmp")):
                 leftovers.append(os.path.getsize(temporary))
-                os.remove(temporary)
+            listed = self.run_vsh("ls", "-a", "\\Temp")
+            self.assertEqual(listed[0], 0, listed[2])
+            self.assertNotIn(b"~vw", listed[1])
             self.assertEqual(os.listdir(self.at(TEMP)), ["big.bin"])
         sys.stderr.write("\nkill safety: whole copy %.2f s; %s; hidden temporary files left: %d (%s bytes)\n"
                          % (whole, ", ".join(outcomes), len(leftovers), ", ".join(map(str, leftovers))))
