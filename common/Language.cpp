@@ -3,6 +3,8 @@
 #include "Registry.h"
 #include "module/Module.h"
 
+#include <stdlib.h>
+
 #include <string>
 
 namespace common {
@@ -16,6 +18,7 @@ HMODULE g_loaded = nullptr;
 LANGID g_language = 1033;
 // One buffer per thread: a loader thread and the user-interface thread never overwrite each other's text.
 thread_local wchar_t g_shared[255];
+UiLanguageSource g_uiLanguage = nullptr;
 
 std::wstring LanguageFile(HINSTANCE own, const wchar_t* modulePath, LANGID language) {
     std::wstring file;
@@ -39,19 +42,68 @@ HMODULE LoadDataFile(const std::wstring& file) {
     return LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
 }
 
+// VSHELL_LANGID_<component> (hexadecimal) in the environment stands for the component's LangID
+// value in this process, as VSHELL_DEVICE_ROOT stands for the device root: test runs and demos pin a
+// language with it without touching the machine's registry.
+bool EnvironmentLangId(const wchar_t* component, DWORD* value) {
+    wchar_t text[16] = L"";
+    const DWORD length =
+        GetEnvironmentVariableW((std::wstring(L"VSHELL_LANGID_") + component).c_str(), text, 16);
+    if (length == 0 || length >= 16) return false;
+    wchar_t* end = nullptr;
+    const unsigned long parsed = wcstoul(text, &end, 16);
+    if (end == text || *end) return false;
+    *value = static_cast<DWORD>(parsed);
+    return true;
+}
+
+LANGID UserInterfaceLanguage() {
+    return g_uiLanguage ? g_uiLanguage() : GetUserDefaultUILanguage();
+}
+
+// The module of the user's interface language, or of its primary language's default variant; null
+// when neither is there or the language is the built-in one (then `language` is the built-in one).
+HMODULE LoadUiLanguageModule(HINSTANCE own, const wchar_t* modulePath, LANGID builtInLanguage,
+                             LANGID* language) {
+    const LANGID ui = UserInterfaceLanguage();
+    *language = builtInLanguage;
+    if (ui == 0 || ui == builtInLanguage || modulePath == kNoLanguageModule) return nullptr;
+    const LANGID variant = MAKELANGID(PRIMARYLANGID(ui), SUBLANG_DEFAULT);
+    for (LANGID candidate : {ui, variant}) {
+        if (candidate == builtInLanguage) return nullptr;
+        if (HMODULE module = LoadDataFile(LanguageFile(own, modulePath, candidate))) {
+            *language = candidate;
+            return module;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
-void LoadLanguageModule(HINSTANCE own, const wchar_t* component, const wchar_t* modulePath, LANGID builtInLanguage) {
+void SetUiLanguageSource(UiLanguageSource source) {
+    g_uiLanguage = source;
+}
+
+void LoadLanguageModule(HINSTANCE own, const wchar_t* component, const wchar_t* modulePath,
+                        LANGID builtInLanguage) {
     UnloadLanguageModule();
     g_own = own;
     g_resources = own;
     g_language = builtInLanguage;
-    if (component) {
-        DWORD value = 0;
-        if (ReadDwordValue(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\Vendra\\") + component).c_str(), L"LangID",
-                           &value))
-            g_language = static_cast<LANGID>(value & 0xFFFF);
+    DWORD value = 0;
+    const bool chosen =
+        component &&
+        (EnvironmentLangId(component, &value) ||
+         ReadDwordValue(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\Vendra\\") + component).c_str(),
+                        L"LangID", &value));
+    if (!chosen) {
+        // No setting: the desktop's own language when its module is installed, else the built-in texts.
+        g_loaded = LoadUiLanguageModule(own, modulePath, builtInLanguage, &g_language);
+        if (g_loaded) g_resources = reinterpret_cast<HINSTANCE>(g_loaded);
+        return;
     }
+    g_language = static_cast<LANGID>(value & 0xFFFF);
     if (g_language == 0) g_language = 1033;
     if (modulePath == kNoLanguageModule || g_language == builtInLanguage) return;
 
@@ -67,9 +119,15 @@ void UnloadLanguageModule() {
     g_resources = g_own;
 }
 
-HINSTANCE OwnInstance() { return g_own; }
-HINSTANCE ResourceModule() { return g_resources ? g_resources : g_own; }
-LANGID LanguageId() { return g_language; }
+HINSTANCE OwnInstance() {
+    return g_own;
+}
+HINSTANCE ResourceModule() {
+    return g_resources ? g_resources : g_own;
+}
+LANGID LanguageId() {
+    return g_language;
+}
 
 namespace {
 
@@ -88,10 +146,16 @@ wchar_t* LoadFrom(HINSTANCE module, UINT id, wchar_t* buffer, int size) {
 
 } // namespace
 
-wchar_t* LoadStr(UINT id, wchar_t* buffer, int size) { return LoadFrom(ResourceModule(), id, buffer, size); }
+wchar_t* LoadStr(UINT id, wchar_t* buffer, int size) {
+    return LoadFrom(ResourceModule(), id, buffer, size);
+}
 
-const wchar_t* LoadStrShared(UINT id) { return LoadStr(id, g_shared, 255); }
+const wchar_t* LoadStrShared(UINT id) {
+    return LoadStr(id, g_shared, 255);
+}
 
-wchar_t* LoadOwnStr(UINT id, wchar_t* buffer, int size) { return LoadFrom(g_own, id, buffer, size); }
+wchar_t* LoadOwnStr(UINT id, wchar_t* buffer, int size) {
+    return LoadFrom(g_own, id, buffer, size);
+}
 
 } // namespace common

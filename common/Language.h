@@ -15,9 +15,18 @@ inline const wchar_t* const kOwnFileName = reinterpret_cast<const wchar_t*>(-2);
 // module file is `modulePath` (relative to the own module's folder unless it starts with "\"), or
 // the own file name for kOwnFileName or null, with "%04x.mui" after it; English (0409) is tried next,
 // then the built-in resources. A language equal to `builtInLanguage` needs no module.
+// The environment variable VSHELL_LANGID_<component> (hexadecimal) stands for `LangID` when it is set.
+// Without a `LangID` value the user's interface language is used when its module is there (or the
+// module of its primary language's default variant, e.g. 0409 for 0809); otherwise the built-in
+// resources are.
 void LoadLanguageModule(HINSTANCE own, const wchar_t* component, const wchar_t* modulePath,
                         LANGID builtInLanguage = 0x0409);
 void UnloadLanguageModule();
+
+// Where the user's interface language comes from: GetUserDefaultUILanguage unless a test sets
+// another source (null restores it).
+using UiLanguageSource = LANGID (*)();
+void SetUiLanguageSource(UiLanguageSource source);
 
 HINSTANCE OwnInstance();
 HINSTANCE ResourceModule();

@@ -33,7 +33,9 @@ std::wstring DeviceTitle() {
 
 TEST(LanguageSwitch, ReloadingTheShellLibraryPicksUpTheNewLanguage) {
     testing_support::TestRegistry registry;
-    EXPECT_EQ(DeviceTitle(), L"我的设备") << "no setting: the built-in texts";
+    // No setting: the desktop's language where a module of it is there (English), else the built-in texts.
+    const bool english = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_ENGLISH;
+    EXPECT_EQ(DeviceTitle(), english ? L"My Device" : L"我的设备") << "no setting: the desktop's language";
     registry.SetDword(L"Software\\Vendra\\Shell", L"LangID", 0x0409);
     EXPECT_EQ(DeviceTitle(), L"My Device");
     registry.SetDword(L"Software\\Vendra\\Shell", L"LangID", 0x0804);

@@ -15,7 +15,8 @@ def vsh(vsh_exe, root, *args, stdin=None, timeout=300, env=None):
     """Runs vsh with the device root `root` (and `env` added to the environment); returns (exit code,
     stdout bytes, stderr text)."""
     command = [WINE, vsh_exe, "--root", windows_path(root), *args]
-    environment = dict(os.environ, **env) if env else None
+    # The shell's built-in Chinese texts, whatever the desktop's language.
+    environment = dict(os.environ, VSHELL_LANGID_SHELL="0804", **(env or {}))
     # Output goes to files, not pipes: a Wine program started on the way (the desktop's explorer.exe,
     # when a run first makes a window) inherits vsh's handles and outlives it, and a pipe would then
     # never reach its end.
