@@ -7,6 +7,7 @@
 #include "ShellAllocator.h"
 #include "ShellModule.h"
 #include "StandardIcons.h"
+#include "thumbs/ImageFormatRegistry.h"
 #include "services/recycle/RecycleBin.h"
 #include "device/Device.h"
 
@@ -33,6 +34,7 @@ HRESULT VShellSetExplicitIcons(HBITMAP smallStrip, HBITMAP largeStrip, COLORREF 
 
 HRESULT VShellDestroyModule() {
     TheArchiveProxy()->Unload(true);
+    ImageFormatRegistry::Instance().ReleaseModules();
     TrimAllBins();
     return 0;
 }

@@ -49,7 +49,8 @@ CRITICAL_SECTION* TheLock() {
 thread_local const volatile LONG* t_cancel = nullptr;
 
 std::wstring Lower(std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(towlower(c));
     return text;
 }
 
@@ -66,9 +67,11 @@ void AddExtensions(const ImageFormatEntry& entry, size_t maxLength, std::vector<
     auto add = [&](const wchar_t* extension) {
         const std::wstring lower = Lower(extension);
         if (lower.empty() || lower.size() > maxLength) return;
-        if (std::find(extensions->begin(), extensions->end(), lower) == extensions->end()) extensions->push_back(lower);
+        if (std::find(extensions->begin(), extensions->end(), lower) == extensions->end())
+            extensions->push_back(lower);
     };
-    for (const wchar_t* extension = entry.extensions; *extension; extension += wcslen(extension) + 1) add(extension);
+    for (const wchar_t* extension = entry.extensions; *extension; extension += wcslen(extension) + 1)
+        add(extension);
     if (entry.defaultExtension) add(entry.defaultExtension);
 }
 
@@ -81,13 +84,23 @@ std::vector<std::wstring> TableExtensions(const ImageFormatEntry* table, size_t 
     return extensions;
 }
 
-ImageLock::ImageLock() { EnterCriticalSection(TheLock()); }
-ImageLock::~ImageLock() { LeaveCriticalSection(TheLock()); }
+ImageLock::ImageLock() {
+    EnterCriticalSection(TheLock());
+}
+ImageLock::~ImageLock() {
+    LeaveCriticalSection(TheLock());
+}
 
-int __cdecl ImageCancelCheck() { return t_cancel && *t_cancel ? 1 : 0; }
+int __cdecl ImageCancelCheck() {
+    return t_cancel && *t_cancel ? 1 : 0;
+}
 
-CancelScope::CancelScope(const volatile LONG* flag) : m_previous(t_cancel) { t_cancel = flag; }
-CancelScope::~CancelScope() { t_cancel = m_previous; }
+CancelScope::CancelScope(const volatile LONG* flag) : m_previous(t_cancel) {
+    t_cancel = flag;
+}
+CancelScope::~CancelScope() {
+    t_cancel = m_previous;
+}
 
 struct ImageFormatRegistry::Module {
     std::wstring path;
@@ -146,14 +159,23 @@ bool ImageFormatRegistry::Bind(MemoryManager* memory) {
     ImageLock lock;
     m_bound.push_back(memory);
     if (m_bound.size() == 1) {
+        // The module a binding chooses: the one beside the shell library, else the one the settings
+        // name. Modules stay loaded between views (loading one for every view would cost its load
+        // each time, and a module's runtime may keep what it allocated at load); another choice
+        // than the loaded one replaces it.
         const std::wstring folder = platform::ModuleFolder(common::OwnInstance());
         const std::wstring beside = folder.empty() ? std::wstring() : folder + L"\\" + kModuleFile;
-        if (!beside.empty() && platform::DevFileExists(beside.c_str())) RegisterLocked(beside, kImageFormats);
-        std::wstring extension;
-        if (!ModuleFor(L"x.jpg", &extension)) {
-            const std::wstring chosen = ChooseModulePath();
-            if (!chosen.empty() && chosen != beside) RegisterLocked(chosen, kImageFormats);
+        const std::wstring chosen =
+            !beside.empty() && platform::DevFileExists(beside.c_str()) ? beside : ChooseModulePath();
+        const bool same = chosen.empty() ? m_modules.empty()
+                                         : m_modules.size() == 1 &&
+                                               _wcsicmp(m_modules[0]->path.c_str(), chosen.c_str()) == 0;
+        if (!same) {
+            UnloadAllLocked();
+            if (!chosen.empty()) RegisterLocked(chosen, kImageFormats);
         }
+        for (auto& module : m_modules)
+            if (module->library && module->calls.setMemoryManager) module->calls.setMemoryManager(memory);
     }
     std::wstring extension;
     Module* jpeg = ModuleFor(L"x.jpg", &extension);
@@ -165,18 +187,21 @@ void ImageFormatRegistry::Unbind(MemoryManager* memory) {
     const auto at = std::find(m_bound.begin(), m_bound.end(), memory);
     if (at == m_bound.end()) return;
     m_bound.erase(at);
-    if (m_bound.empty()) {
-        UnloadAllLocked();
-        return;
-    }
-    // The modules keep a manager that lives: another view's.
+    // The modules keep a manager that lives: another view's, or none until the next view binds.
+    MemoryManager* next = m_bound.empty() ? nullptr : m_bound.front();
     for (auto& module : m_modules)
-        if (module->library && module->calls.setMemoryManager) module->calls.setMemoryManager(m_bound.front());
+        if (module->library && module->calls.setMemoryManager) module->calls.setMemoryManager(next);
+}
+
+void ImageFormatRegistry::ReleaseModules() {
+    ImageLock lock;
+    if (m_bound.empty()) UnloadAllLocked();
 }
 
 void ImageFormatRegistry::UnloadAllLocked() {
-    const bool busy = std::any_of(m_modules.begin(), m_modules.end(), [](const auto& m) { return m->decoding > 0; });
-    if (busy) return; // the last decode's end unloads them
+    const bool busy =
+        std::any_of(m_modules.begin(), m_modules.end(), [](const auto& m) { return m->decoding > 0; });
+    if (busy) return; // a decode still runs: its module stays
     for (auto& module : m_modules) {
         if (module->library && module->calls.setMemoryManager) module->calls.setMemoryManager(nullptr);
     }
@@ -200,8 +225,9 @@ bool ImageFormatRegistry::LoadLocked(Module& module) {
     if (platform::MapDevicePath(module.path.c_str(), &host))
         module.library.Reset(LoadLibraryExW(host.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     const auto getInterface =
-        module.library ? platform::GetProc<GetImageLoadInterfaceFunction>(module.library.Get(), "VGetImageLoadInterface")
-                       : nullptr;
+        module.library
+            ? platform::GetProc<GetImageLoadInterfaceFunction>(module.library.Get(), "VGetImageLoadInterface")
+            : nullptr;
     const ImageLoadInterface* calls = getInterface ? getInterface() : nullptr;
     // A module of another size or version is treated as absent for the rest of the process.
     if (!calls || calls->size != sizeof(ImageLoadInterface) || calls->version != kImageLoadVersion ||
@@ -218,7 +244,8 @@ bool ImageFormatRegistry::LoadLocked(Module& module) {
     return true;
 }
 
-uint32_t ImageFormatRegistry::Decode(const wchar_t* path, BitmapSurface* image, const ImageDecodeOptions& options) {
+uint32_t ImageFormatRegistry::Decode(const wchar_t* path, BitmapSurface* image,
+                                     const ImageDecodeOptions& options) {
     if (!path || !image) return kImageFailed;
     ShellStream* stream = nullptr;
     if (IsUrl(path)) {
@@ -261,7 +288,6 @@ uint32_t ImageFormatRegistry::DecodeStream(const wchar_t* path, ShellStream* str
 
     ImageLock lock;
     --module->decoding;
-    if (m_bound.empty()) UnloadAllLocked();
     return result;
 }
 

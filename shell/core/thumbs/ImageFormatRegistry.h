@@ -50,10 +50,13 @@ class ImageFormatRegistry {
     static ImageFormatRegistry& Instance();
 
     // Binds a view's memory manager: the first binding chooses the module (beside the shell library,
-    // else the one the settings name) and registers it with kImageFormats. True when a module serves
-    // ".jpg" afterwards. Every binding is undone with Unbind; the modules follow the last view out.
+    // else the one the settings name) and registers it with kImageFormats, or keeps the one chosen
+    // before. True when a module serves ".jpg" afterwards. Every binding is undone with Unbind; the
+    // modules stay loaded after the last view, until ReleaseModules or another choice.
     bool Bind(MemoryManager* memory);
     void Unbind(MemoryManager* memory);
+    // Unloads the modules when no view is bound and no decode runs (the shell library's end).
+    void ReleaseModules();
 
     // Decodes the file (a device path, or an http(s) address) into `image` with `options`: 0, or
     // kImageCannotOpen, kImageNoDecoder (no module for the extension, or it cannot be loaded), or

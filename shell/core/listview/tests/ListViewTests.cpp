@@ -564,10 +564,9 @@ TEST_F(ListViewThumbnailTest, ViewsDestroyedWhileTheLoaderWorksLeaveNothingBehin
     }
 }
 
-// Disabled while it fails: every view in thumbnail mode leaves one block of 74,752 bytes (a decoded
-// picture's pixels) on a heap that outlives it, about 62 KB a view; views in details mode leave none.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(ListViewThumbnailTest, DISABLED_ViewsDestroyedWhileTheLoaderWorksGiveBackTheirHeapBlocks) {
+// The image-format module stays loaded from one view to the next: loading it for each view left its
+// runtime's first allocation (74,752 bytes) behind at every unload.
+TEST_F(ListViewThumbnailTest, ViewsDestroyedWhileTheLoaderWorksGiveBackTheirHeapBlocks) {
     Holdings before;
     const Holdings after = ChurnAndMeasure(&before);
     // Twelve views of 31 items each: one item, picture or list left by each view shows as twelve
