@@ -103,6 +103,23 @@ bool TailIsAnArchiveEnd(ByteStream& record, const UndoFacts& facts) {
     return false;
 }
 
+// Whether the archive already is the old one from the tail on (the owner ended before it touched it,
+// or a restore completed): then nothing needs writing.
+bool TailIsInPlace(ByteStream& archive, uint64_t archiveSize, ByteStream& record, const UndoFacts& facts,
+                   uint8_t* buffer, uint32_t bufferSize) {
+    if (archiveSize != facts.originalLength) return false;
+    const uint32_t half = bufferSize / 2;
+    for (uint64_t done = 0, length = facts.originalLength - facts.tailStart; done < length;) {
+        const uint32_t take = length - done < half ? static_cast<uint32_t>(length - done) : half;
+        if (ReadAt(archive, int64_t(facts.tailStart + done), buffer, take, ZIP_E_TRUNCATED) != kOk ||
+            ReadAt(record, int64_t(facts.headerSize + done), buffer + half, take, ZIP_E_TRUNCATED) != kOk ||
+            memcmp(buffer, buffer + half, take) != 0)
+            return false;
+        done += take;
+    }
+    return true;
+}
+
 // A whole record that fails a check is kept out of the way, where nothing applies it; when it cannot
 // be moved there it is deleted (or spoilt).
 void SetAside(FileDriver& parent, const std::wstring& recordPath) {
@@ -154,8 +171,17 @@ Status ApplyRecord(FileDriver& parent, const std::wstring& archivePath, const st
         SetAside(parent, recordPath);
         return kOk;
     }
-    ZIP_RETURN_IF_FAILED(RestoreTail(*archive, *control, *record, facts, buffer.get(), bufferSize));
+    if (!TailIsInPlace(*archive, archiveInfo.size, *record, facts, buffer.get(), bufferSize)) {
+        ZIP_RETURN_IF_FAILED(RestoreTail(*archive, *control, *record, facts, buffer.get(), bufferSize));
+    }
     ZIP_RETURN_IF_FAILED(parent.CloseStream(archive.release()));
+    // Applied: the record is spoilt through the handle that kept every other process out, and that
+    // is on the disk before it is let go. A record that stayed whole would be applied again by a
+    // later mount, over whatever was added since.
+    ResizableStream* recordControl = AsResizable(record.get());
+    Status spoilt = recordControl ? SpoilUndoRecord(*record) : kErrNotSupported;
+    if (spoilt == kOk) spoilt = recordControl->Flush();
+    ZIP_RETURN_IF_FAILED(spoilt);
     record.reset();
     ForgetUndoRecord(parent, recordPath);
     return kOk;
@@ -304,12 +330,13 @@ Status RecoverArchive(FileDriver& parent, const std::wstring& archivePath) noexc
         if (IsRunningHere(recordPath)) return kErrSharingViolation;
         ByteStream* opened = nullptr;
         EntryInfo info;
+        // Opened for writing too: one process at a time looks at a record (its writer holds it open
+        // until it is done with it), and the one that applies it spoils it through this handle.
         const Status openedRecord =
-            parent.Open(recordPath.c_str(), kOpenExisting | kOpenRead, &info, nullptr, &opened);
-        // The writer holds its record open until it is done with it.
+            parent.Open(recordPath.c_str(), kOpenExisting | kOpenRead | kOpenWrite, &info, nullptr, &opened);
         if (openedRecord == kErrSharingViolation || openedRecord == kErrLockViolation)
             return kErrSharingViolation;
-        // No record; or one nobody can read, which nobody could apply either.
+        // No record; or one that cannot be spoilt once applied, which nobody may apply.
         if (openedRecord != kOk) return kOk;
         DriverStream record(opened, ReturnToDriver{&parent});
         UndoFacts facts;

@@ -11,8 +11,11 @@
 // still matches the archive, its tail ends with an end-of-central-directory record, and the archive
 // is at least as long as the part the commit keeps. The archive may then be anything between the
 // old and the new tail: the old tail is written back and the file cut to its old length, which gives
-// the old archive byte for byte. An incomplete record means the archive was not touched yet (it is
-// deleted); a whole record that fails a check is set aside under ".undo.rejected" and never applied.
+// the old archive byte for byte (nothing is written when it already is), and the record is spoilt
+// through the handle it was examined with (opened for writing, so one process at a time) before it is
+// deleted: a record that could not be deleted is never applied again over later updates. An
+// incomplete record means the archive was not touched yet (it is deleted); a whole record that fails
+// a check is set aside under ".undo.rejected" and never applied.
 //
 // Layout (little-endian): "VZUNDO2\n", header size (4), archive name length in UTF-16 units (4),
 // original length (8), tail start (8), anchor length (4) and its CRC-32 (4), the owner's process id
@@ -102,8 +105,9 @@ bool UndoOwnerMayRun(const ProcessIdentity& owner, const std::wstring& path);
 // What the record of the archive at `archivePath` (if any) means, and its handling before the
 // archive is read: a record of an ended owner that passes every check is applied and deleted; an
 // incomplete or spoilt one is deleted; one that fails a check is set aside; a foreign file stays.
-// 32 (sharing violation) when a live process is appending to the archive; the failure of a restore
-// that was needed; kOk otherwise.
+// 32 (sharing violation) when a live process is appending to the archive or another process examines
+// the record; the failure of a restore that was needed, or of spoiling the applied record; kOk
+// otherwise.
 Status RecoverArchive(FileDriver& parent, const std::wstring& archivePath) noexcept;
 
 } // namespace zip

@@ -2,6 +2,7 @@
 // keeps of the old archive.
 #include "archive/LeftoverSweep.h"
 #include "archive/NameCodec.h"
+#include "archive/UndoRecord.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipRecords.h"
 #include "crypto/Crc32.h"
@@ -254,6 +255,44 @@ TEST_F(Transactions, AnUndoRecordIsOnlyAppliedToTheFileItWasMadeFor) {
     ASSERT_EQ(own.Mount(), kOk);
     EXPECT_TRUE(UndoRecords(folder).empty());
     EXPECT_EQ(folder.Get(kUpdatePath), Bytes(original.begin(), original.end()));
+}
+
+TEST_F(Transactions, AnAppliedRecordThatCannotBeDeletedIsNeverAppliedAgain) {
+    const std::string original = File();
+    StepRecorder recorder;
+    recorder.driver = &m_driver;
+    m_archive->SetCommitStepHook(RecordStep, &recorder);
+    ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk);
+    MemoryDriver disk;
+    for (const auto& state : recorder.states)
+        if (state.first == static_cast<int>(CommitStep::TailWritten))
+            for (const auto& file : state.second)
+                disk.Put(file.first, file.second);
+    // Another program takes the record as soon as the mount has opened it: it can be neither
+    // deleted nor opened again.
+    disk.failDelete = 32;
+    disk.failOpensOf[kRecordPath] = {1, 32};
+    ZipArchive first(kUpdatePath, &disk);
+    ASSERT_EQ(first.Mount(), kOk);
+    EXPECT_EQ(disk.Get(kUpdatePath), Bytes(original.begin(), original.end()));
+    // What stays is no record anyone applies again, over whatever the archive holds by then.
+    const Bytes left = disk.Get(kRecordPath);
+    ASSERT_FALSE(left.empty());
+    MemoryDriver alone;
+    alone.Put(L"\\r", left);
+    ByteStream* stream = nullptr;
+    EntryInfo info;
+    ASSERT_EQ(alone.Open(L"\\r", kOpenExisting | kOpenRead, &info, nullptr, &stream), kOk);
+    UndoFacts facts;
+    EXPECT_EQ(ExamineUndoRecord(*stream, int64_t(left.size()), &facts), RecordState::Spoilt);
+    alone.CloseStream(stream);
+    // The next mount, with the record free again, deletes it.
+    disk.failDelete = 0;
+    disk.failOpensOf.clear();
+    ZipArchive again(kUpdatePath, &disk);
+    ASSERT_EQ(again.Mount(), kOk);
+    EXPECT_TRUE(UndoRecords(disk).empty());
+    EXPECT_EQ(disk.Get(kUpdatePath), Bytes(original.begin(), original.end()));
 }
 
 TEST_F(Transactions, ARecordThatFailsACheckIsSetAsideAndNeverApplied) {

@@ -170,6 +170,8 @@ zip::Status MemoryDriver::OpenImpl(const wchar_t* path, uint32_t access, zip::En
         return zip::kErrFileNotFound;
     } else if (failOpenExisting) {
         return failOpenExisting;
+    } else if (auto taken = failOpensOf.find(path); taken != failOpensOf.end() && taken->second.first-- <= 0) {
+        return taken->second.second;
     } else {
         bytes = found->second;
     }

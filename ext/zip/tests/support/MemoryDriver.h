@@ -43,6 +43,9 @@ class MemoryDriver final : public zip::FileDriver {
     std::vector<std::wstring> refusedCreates;
     // Opening an existing file fails with this status when not 0.
     zip::Status failOpenExisting = 0;
+    // Opening one existing file fails with the status once the given number of opens of it passed
+    // (another program that takes the file meanwhile).
+    std::map<std::wstring, std::pair<int, zip::Status>, std::less<>> failOpensOf;
     // Deleting a file fails with this status when not 0.
     zip::Status failDelete = 0;
     // Streams can set their file's length (a commit in place needs it), unless this is false; when
