@@ -64,6 +64,29 @@ std::wstring NumberedName(std::wstring_view name, unsigned n) {
            std::wstring(name.substr(dot));
 }
 
+bool IsNameInBinOf(std::wstring_view stored, std::wstring_view name) {
+    if (SameName(stored, name)) return true;
+    // As NumberedName makes them: the part before the extension, " (n)" with n >= 2, the extension.
+    size_t dot = name.rfind(L'.');
+    if (dot == std::wstring_view::npos || dot == 0) dot = name.size();
+    const std::wstring_view base = name.substr(0, dot), extension = name.substr(dot);
+    if (stored.size() < base.size() + extension.size() + 4) return false;
+    if (!SameName(stored.substr(0, base.size()), base) ||
+        !SameName(stored.substr(stored.size() - extension.size()), extension))
+        return false;
+    const std::wstring_view number =
+        stored.substr(base.size(), stored.size() - base.size() - extension.size());
+    if (number.size() < 4 || number.size() > 10 || number.substr(0, 2) != L" (" || number.back() != L')' ||
+        number[2] == L'0')
+        return false;
+    unsigned value = 0;
+    for (const wchar_t c : number.substr(2, number.size() - 3)) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    return value >= 2;
+}
+
 std::wstring NameKey(std::wstring_view name) {
     std::wstring key(name);
     if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));

@@ -40,6 +40,11 @@ bool UsableBinName(std::wstring_view name);
 // "readme (2).txt", "Makefile (2)"; the extension stays last, so that the bin's views know the type.
 std::wstring NumberedName(std::wstring_view name, unsigned n);
 
+// Whether `stored` is a name the bin may have given a file named `name`: the name itself or one of
+// its numbered names. An entry whose stored name is not is no record of that file (an index from
+// elsewhere could tie any file of the bin to any place).
+bool IsNameInBinOf(std::wstring_view stored, std::wstring_view name);
+
 // `name` folded as the file system folds names for comparing, for use as a key.
 std::wstring NameKey(std::wstring_view name);
 

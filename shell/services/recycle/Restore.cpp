@@ -9,6 +9,7 @@
 #include "device/Device.h"
 #include "vshell/Operations.h"
 
+#include <optional>
 #include <string>
 
 namespace shell {
@@ -73,7 +74,9 @@ bool IsArchiveFile(const std::wstring& path) {
 int RecordedOrigin(const RecycleIndex& index, const std::wstring& recycled, std::wstring* original) {
     if (!index.IsValid()) return -1;
     const int entry = index.FindEntry(LastComponent(recycled), original);
-    if (entry < 0 || !IsRestorablePath(*original) || SameName(*original, recycled)) return -1;
+    if (entry < 0 || !IsRestorablePath(*original) || SameName(*original, recycled) ||
+        !IsNameInBinOf(LastComponent(recycled), LastComponent(*original)))
+        return -1;
     return entry;
 }
 
@@ -96,12 +99,14 @@ class Restorer {
             return Failed(recycled, ERROR_FILE_NOT_FOUND, m_noOrigin);
 
         // The index is held until the file is back and its entry gone, so that no other operation
-        // takes the file's name in the bin meanwhile. One that cannot be opened knows nothing
-        // either: the file stays where it is.
-        RecycleIndex index(bin, false, kIndexWaitMs);
-        if (index.How() == RecycleIndex::Opened::Locked) return Failed(recycled, kErrRecycleBinBusy, nullptr);
+        // takes the file's name in the bin meanwhile; but not while the user is asked: every delete
+        // into this bin would wait for the answer. One that cannot be opened knows nothing either:
+        // the file stays where it is.
+        std::optional<RecycleIndex> index(std::in_place, bin, false, kIndexWaitMs);
+        if (index->How() == RecycleIndex::Opened::Locked)
+            return Failed(recycled, kErrRecycleBinBusy, nullptr);
         std::wstring original;
-        const int entry = RecordedOrigin(index, recycled, &original);
+        int entry = RecordedOrigin(*index, recycled, &original);
         if (entry < 0) return Failed(recycled, ERROR_FILE_NOT_FOUND, m_noOrigin);
 
         if (const uint32_t error = MakeFoldersAbove(original, m_run)) return Failed(recycled, error, nullptr);
@@ -110,11 +115,20 @@ class Restorer {
         const bool exists = existing.attributes != INVALID_FILE_ATTRIBUTES;
         if (exists && (existing.attributes & FILE_ATTRIBUTE_DIRECTORY))
             return Failed(recycled, ERROR_ALREADY_EXISTS, nullptr);
-        if (exists &&
-            !m_run.ConfirmReplace(original.c_str(), existing,
-                                  source.attributes != INVALID_FILE_ATTRIBUTES ? &source : nullptr)) {
-            m_run.CountSkipped();
-            return m_run.Cancelled() ? kErrCancelled : 0;
+        if (exists) {
+            index.reset();
+            if (!m_run.ConfirmReplace(original.c_str(), existing,
+                                      source.attributes != INVALID_FILE_ATTRIBUTES ? &source : nullptr)) {
+                m_run.CountSkipped();
+                return m_run.Cancelled() ? kErrCancelled : 0;
+            }
+            // The bin may have changed meanwhile: the file's entry is looked up again.
+            index.emplace(bin, false, kIndexWaitMs);
+            if (index->How() == RecycleIndex::Opened::Locked)
+                return Failed(recycled, kErrRecycleBinBusy, nullptr);
+            std::wstring again;
+            entry = RecordedOrigin(*index, recycled, &again);
+            if (entry < 0 || again != original) return Failed(recycled, ERROR_FILE_NOT_FOUND, m_noOrigin);
         }
         if (!m_run.Progress(recycled.c_str(), original.c_str(), 1)) return kErrCancelled;
 
@@ -124,7 +138,7 @@ class Restorer {
         m_run.Notify(SHCNE_DELETE, shown.c_str(), nullptr, kRecycleBinKind);
         m_run.Notify(IsArchiveFile(original) ? SHCNE_UPDATEDIR : SHCNE_UPDATEITEM, original.c_str(), nullptr,
                      kFileSystemKind);
-        index.RemoveEntries(static_cast<uint32_t>(entry), static_cast<uint32_t>(entry));
+        index->RemoveEntries(static_cast<uint32_t>(entry), static_cast<uint32_t>(entry));
         m_run.CountDone();
         return 0;
     }

@@ -66,8 +66,27 @@ TEST(RecycleNames, ANumberedNameKeepsTheExtensionLast) {
         {L"Makefile", 2, L"Makefile (2)"},
         {L".profile", 12, L".profile (12)"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(NumberedName(c.name, c.n), c.numbered) << testing_support::Narrow(c.name);
+        EXPECT_TRUE(IsNameInBinOf(c.numbered, c.name)) << testing_support::Narrow(c.numbered);
+    }
+}
+
+TEST(RecycleNames, AStoredNameMustBeTheFilesOwnOrANumberedOne) {
+    const struct {
+        const wchar_t* stored;
+        const wchar_t* name;
+        bool ok;
+    } cases[] = {
+        {L"readme.txt", L"README.TXT", true},      {L"readme (2).txt", L"readme.txt", true},
+        {L"readme (100000).txt", L"readme.txt", true}, {L"readme (1).txt", L"readme.txt", false},
+        {L"readme (02).txt", L"readme.txt", false}, {L"readme (x).txt", L"readme.txt", false},
+        {L"readme ().txt", L"readme.txt", false},   {L"readme (2).doc", L"readme.txt", false},
+        {L"photo.jpg", L"x.lnk", false},           {L"readme (2)", L"readme", true},
+        {L"readme(2).txt", L"readme.txt", false},  {L"other (2).txt", L"readme.txt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNameInBinOf(c.stored, c.name), c.ok) << testing_support::Narrow(c.stored);
 }
 
 TEST(RecycleNames, FilesGoBackOnlyToPlainDevicePaths) {

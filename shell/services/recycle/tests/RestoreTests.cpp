@@ -11,6 +11,7 @@
 #include "vshell/Operations.h"
 
 #include <algorithm>
+#include <functional>
 #include <deque>
 
 using namespace shell;
@@ -60,6 +61,7 @@ class FakeRun final : public RunServices {
     }
     bool ConfirmReplace(const wchar_t* target, const CeFindData& existing, const CeFindData*) override {
         asked.push_back(target);
+        if (whileAsked) whileAsked();
         EXPECT_FALSE(existing.attributes & kAttrDirectory);
         return replace;
     }
@@ -78,6 +80,7 @@ class FakeRun final : public RunServices {
 
     bool replace = false;
     bool goOn = true;
+    std::function<void()> whileAsked; // what happens elsewhere while the question is up
     std::vector<std::wstring> asked;
     std::vector<std::pair<std::wstring, std::wstring>> progress;
     std::vector<Report> reports;
@@ -138,11 +141,19 @@ TEST_F(RecycleRestore, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
         FakeRun asking;
         asking.replace = agree;
         asking.Add(L"\\Storage Card\\~Recycled\\note.txt");
+        // While the user decides, the bin takes other files: the restore does not hold its index.
+        uint32_t deletedMeanwhile = ~0u;
+        asking.whileAsked = [&] {
+            device.WriteFile(L"\\Storage Card\\other.txt", "other");
+            deletedMeanwhile = MoveToRecycleBin(L"\\Storage Card\\other.txt", 10);
+        };
         EXPECT_EQ(RestoreItems(asking), 0u);
+        EXPECT_EQ(deletedMeanwhile, 0u);
+        EXPECT_TRUE(device.Exists(L"\\Storage Card\\~Recycled\\other.txt"));
         EXPECT_EQ(asking.asked, (std::vector<std::wstring>{L"\\Storage Card\\note.txt"}));
         EXPECT_EQ(device.ReadFile(L"\\Storage Card\\note.txt"), agree ? "recycled" : "newer");
         EXPECT_EQ(device.Exists(L"\\Storage Card\\~Recycled\\note.txt"), !agree);
-        EXPECT_EQ(PathsIn(kCardBin).size(), agree ? 0u : 1u);
+        EXPECT_EQ(PathsIn(kCardBin).size(), agree ? 1u : 2u);
         EXPECT_EQ(asking.skipped, agree ? 0 : 1);
         EXPECT_EQ(asking.done, agree ? 1 : 0);
         EXPECT_TRUE(asking.reports.empty());
@@ -167,6 +178,8 @@ TEST_F(RecycleRestore, AnItemWithoutAUsableRecordStaysInTheBin) {
         {"a path of another name", Bytes(IndexOf({L"\\Docs\\lost.txt\\"}, {1}))},
         {"the path's name, but stored under another",
          Bytes(IndexOf({L"\\Docs\\lost.txt"}, {1}, false, 256, {L"lost (2).txt"}))},
+        {"stored under a name the path never had",
+         Bytes(IndexOf({L"\\Windows\\lost.lnk"}, {1}, false, 256, {L"lost.txt"}))},
         {"a damaged index", AsBytes("garbage")},
     };
     for (const Case& c : cases) {
@@ -188,6 +201,7 @@ TEST_F(RecycleRestore, AnItemWithoutAUsableRecordStaysInTheBin) {
         EXPECT_EQ(guessing.failed, 1) << c.name;
         EXPECT_EQ(device.ReadFile(L"\\Storage Card\\found.txt"), "found") << c.name;
         EXPECT_FALSE(device.Exists(L"\\Windows\\lost.txt")) << c.name;
+        EXPECT_FALSE(device.Exists(L"\\Windows\\lost.lnk")) << c.name;
     }
 }
 
