@@ -14,7 +14,8 @@ constexpr int kTemporaryTries = 16;
 void MakeFolders(const std::wstring& path) {
     const size_t last = path.find_last_of(L'\\');
     if (last == std::wstring::npos || last == 0) return;
-    for (size_t at = path.find(L'\\', 1); at != std::wstring::npos && at <= last; at = path.find(L'\\', at + 1)) {
+    for (size_t at = path.find(L'\\', 1); at != std::wstring::npos && at <= last;
+         at = path.find(L'\\', at + 1)) {
         const std::wstring folder = path.substr(0, at);
         if (!platform::DevPathExists(folder.c_str())) platform::DevCreateFolder(folder.c_str());
     }
@@ -31,8 +32,14 @@ uint32_t LastErrorOr(uint32_t fallback) {
     return code ? code : fallback;
 }
 
+// A temporary name beside `path` that fits, or "" when none does. In the deepest folders the short
+// form goes without its owner (a leftover of it is never swept, but the write keeps its target).
 std::wstring TemporaryBeside(const std::wstring& path) {
-    return path.substr(0, path.find_last_of(L'\\') + 1) + NewWriteTemporaryName();
+    const std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+    std::wstring named = folder + NewWriteTemporaryName();
+    if (named.size() <= static_cast<size_t>(kMaxPath)) return named;
+    named = folder + NewShortWriteTemporaryName();
+    return named.size() <= static_cast<size_t>(kMaxPath) ? named : std::wstring();
 }
 
 platform::UniqueFile CreateNew(const std::wstring& path, DWORD attributes) {
@@ -44,10 +51,12 @@ platform::UniqueFile CreateNew(const std::wstring& path, DWORD attributes) {
 
 FileStream* FileStream::OpenRead(const wchar_t* path, uint32_t* error) {
     *error = 0;
-    platform::UniqueFile handle(platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+    platform::UniqueFile handle(
+        platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     const DWORD code = ::GetLastError();
     if (!handle && (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION))
-        handle.Reset(platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0));
+        handle.Reset(platform::DevCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             OPEN_EXISTING, 0));
     if (!handle) {
         *error = LastErrorOr(kErrReadFault);
         return nullptr;
@@ -71,7 +80,7 @@ FileStream* FileStream::CreateWrite(const wchar_t* path, bool replace, uint32_t*
         }
         for (int i = 0; i < kTemporaryTries && !handle; ++i) {
             written = TemporaryBeside(target);
-            if (written.size() > static_cast<size_t>(kMaxPath)) {
+            if (written.empty()) {
                 // No temporary name fits: a new file is written in place (an abort deletes it); an
                 // existing one cannot be kept while its replacement is written.
                 if (targetExists) {
@@ -83,7 +92,8 @@ FileStream* FileStream::CreateWrite(const wchar_t* path, bool replace, uint32_t*
                 break;
             }
             handle = CreateNew(written, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-            if (!handle && ::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+            if (!handle && ::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
         }
     }
     if (!handle) {
@@ -128,7 +138,8 @@ uint32_t FileStream::Commit() {
     const DWORD old = m_replace ? platform::DevGetAttributes(m_path.c_str()) : INVALID_FILE_ATTRIBUTES;
     const bool readOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY);
     if (readOnly) platform::DevSetAttributes(m_path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
-    if (platform::DevMoveFileEx(m_written.c_str(), m_path.c_str(), m_replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    if (platform::DevMoveFileEx(m_written.c_str(), m_path.c_str(),
+                                m_replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         platform::DevSetAttributes(m_path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
         return 0;
     }
@@ -146,7 +157,9 @@ void FileStream::Abort() {
     platform::DevDeleteFile(m_written.c_str());
 }
 
-ULONG FileStream::AddRef() { return InterlockedIncrement(&m_references); }
+ULONG FileStream::AddRef() {
+    return InterlockedIncrement(&m_references);
+}
 
 ULONG FileStream::Release() {
     const LONG left = InterlockedDecrement(&m_references);
@@ -162,7 +175,8 @@ uint32_t FileStream::Read(void* buffer, uint32_t bytes) {
 
 uint32_t FileStream::Write(const void* buffer, uint32_t bytes) {
     DWORD written = 0;
-    m_lastError = WriteFile(m_handle.Get(), buffer, bytes, &written, nullptr) ? 0 : LastErrorOr(kErrWriteFault);
+    m_lastError =
+        WriteFile(m_handle.Get(), buffer, bytes, &written, nullptr) ? 0 : LastErrorOr(kErrWriteFault);
     if (!m_lastError && written < bytes) m_lastError = kErrDiskFull;
     if (m_lastError && !m_writeError) m_writeError = m_lastError;
     return written;

@@ -103,10 +103,13 @@ uint32_t FileSystemFolder::StartOn(PIDL item) {
     std::wstring path;
     // A path that does not fit must not turn into "" and list the device root.
     if (!DevicePathOf(item, &path)) return kErrNameTooLong;
+    const wchar_t* network = common::NetworkFolderName();
+    const size_t networkLength = wcslen(network);
+    // A share's files may be written by other computers, whose processes this one cannot see.
+    m_onNetwork = _wcsnicmp(path.c_str(), network, networkLength) == 0 &&
+                  (path.size() == networkLength || path[networkLength] == L'\\');
     if (!(m_flags & kEnumRom)) {
-        const wchar_t* network = common::NetworkFolderName();
-        const size_t length = wcslen(network);
-        if (_wcsnicmp(path.c_str(), network, length) == 0 && (path.size() == length || path[length] == L'\\'))
+        if (m_onNetwork)
             m_exclude &= ~kRomBits;
         else if ((m_flags & kEnumNoFilter) != kEnumNoFilter)
             m_exclude |= kRomBits;
@@ -155,7 +158,8 @@ bool FileSystemFolder::Admit(const CeFindData& match, int* verdict) {
     // A write's temporary file is nobody's item; one whose process ended goes now.
     uint32_t owner = 0, ownerStart = 0;
     if (!folder && ParseWriteTemporaryName(match.name, &owner, &ownerStart)) {
-        if (IsLeftoverWriteTemporary(match.name)) platform::DevDeleteFile(JoinDevicePath(m_path, match.name).c_str());
+        if (!m_onNetwork && IsLeftoverWriteTemporary(match.name))
+            platform::DevDeleteFile(JoinDevicePath(m_path, match.name).c_str());
         return true;
     }
     if ((m_exclude & attributes) && !(folder && !(m_exclude & kAttrDirectory))) return true;

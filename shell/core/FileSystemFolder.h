@@ -73,6 +73,7 @@ protected:
     bool m_foldersOnly = false;
     bool m_archivesAsFolders = false;
     bool m_inRecycleFolder = false;
+    bool m_onNetwork = false; // listing a folder under the network folder
     const ExtensionIcon* m_iconTable = nullptr;
 };
 

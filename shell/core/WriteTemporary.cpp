@@ -46,6 +46,15 @@ std::wstring NewWriteTemporaryName() {
     return name;
 }
 
+std::wstring NewShortWriteTemporaryName() {
+    static volatile LONG counter = 0;
+    const uint32_t mixed = (GetCurrentProcessId() * 2654435761u) ^ (GetTickCount() * 40503u) ^
+                           static_cast<uint32_t>(InterlockedIncrement(&counter) * 0x9E3779B9u);
+    wchar_t name[16];
+    swprintf(name, 16, L"~vw%08X.tmp", mixed);
+    return name;
+}
+
 bool ParseWriteTemporaryName(const wchar_t* name, uint32_t* pid, uint32_t* foldedStart) {
     uint32_t random = 0;
     return wcslen(name) == kNameLength && wcsncmp(name, L"~vw", 3) == 0 && TakeHex(name + 3, 8, pid) &&

@@ -12,6 +12,9 @@ namespace shell {
 
 // A new name for this process's next write.
 std::wstring NewWriteTemporaryName();
+// The short form where the full one does not fit: "~vw" and 8 hexadecimal digits, e.g.
+// "~vw9F03C2E1.tmp", without the owner.
+std::wstring NewShortWriteTemporaryName();
 
 // Whether `name` is exactly such a name; its owner's pid and folded start time when it is.
 bool ParseWriteTemporaryName(const wchar_t* name, uint32_t* pid, uint32_t* foldedStart);

@@ -6,6 +6,7 @@
 #include "PidlArray.h"
 #include "KnownFolders.h"
 #include "TestSupport.h"
+#include "NetworkFolder.h"
 #include "Wildcard.h"
 #include "WriteTemporary.h"
 #include "device/Device.h"
@@ -25,7 +26,7 @@ using testing_support::TempDevice;
 namespace {
 
 class Device : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         array = new PidlArray(16384, nullptr);
         ASSERT_EQ(TheFileSystemHandler()->CreateFolder(nullptr, &folder), 0);
@@ -35,7 +36,8 @@ protected:
             EXPECT_EQ(folder->Release(), 0u);
         }
         array->Release();
-        for (PIDL item : owned) FreeItem(item);
+        for (PIDL item : owned)
+            FreeItem(item);
     }
     PIDL Absolute(const wchar_t* path, uint32_t attributes = kAttrDirectory) {
         CeFindData data{};
@@ -47,15 +49,16 @@ protected:
         owned.push_back(item);
         return item;
     }
-    std::vector<std::wstring> List(PIDL item, uint32_t flags, const void* filter = nullptr, void* user = nullptr,
-                                   HRESULT* begin = nullptr) {
+    std::vector<std::wstring> List(PIDL item, uint32_t flags, const void* filter = nullptr,
+                                   void* user = nullptr, HRESULT* begin = nullptr) {
         array->Clear();
         std::vector<std::wstring> names;
         const HRESULT result = folder->BeginEnum(flags, 1, &item, array, filter, user);
         if (begin) *begin = result;
         if (result < 0) return names;
         PIDL child;
-        while (folder->Next(&child) == 0) names.push_back(AsFileItem(child)->name);
+        while (folder->Next(&child) == 0)
+            names.push_back(AsFileItem(child)->name);
         folder->EndEnum();
         std::sort(names.begin(), names.end());
         return names;
@@ -87,8 +90,10 @@ TEST_P(EnumerationMasks, FilterByAttributes) {
     SetFileAttributesW(device.Host(L"\\d\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
     SetFileAttributesW(device.Host(L"\\d\\system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM);
     SetFileAttributesW(device.Host(L"\\d\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    SetFileAttributesW(device.Host(L"\\d\\hiddenfolder").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
-    SetFileAttributesW(device.Host(L"\\d\\~Recycled").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+    SetFileAttributesW(device.Host(L"\\d\\hiddenfolder").c_str(),
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+    SetFileAttributesW(device.Host(L"\\d\\~Recycled").c_str(),
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
     const MaskCase c = GetParam();
     EXPECT_EQ(List(Absolute(L"\\d"), c.flags), c.expected) << c.name;
     SetFileAttributesW(device.Host(L"\\d\\readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -96,16 +101,15 @@ TEST_P(EnumerationMasks, FilterByAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EnumerationMasks,
-    testing::Values(
-        MaskCase{"files and folders", 0x3, {L"folder", L"plain.txt"}},
-        MaskCase{"with read-only", 0x23, {L"folder", L"plain.txt", L"readonly.txt"}},
-        MaskCase{"with hidden", 0x7, {L"folder", L"hidden.txt", L"hiddenfolder", L"plain.txt"}},
-        MaskCase{"with system", 0xB, {L"driver.DLL", L"folder", L"plain.txt", L"system.txt"}},
-        MaskCase{"folders only", 0x1, {L"folder"}},
-        MaskCase{"files only", 0x2, {L"plain.txt"}},
-        MaskCase{"everything", 0xFFFF,
-                 {L"driver.DLL", L"folder", L"hidden.txt", L"hiddenfolder", L"plain.txt", L"readonly.txt",
-                  L"system.txt"}}));
+    testing::Values(MaskCase{"files and folders", 0x3, {L"folder", L"plain.txt"}},
+                    MaskCase{"with read-only", 0x23, {L"folder", L"plain.txt", L"readonly.txt"}},
+                    MaskCase{"with hidden", 0x7, {L"folder", L"hidden.txt", L"hiddenfolder", L"plain.txt"}},
+                    MaskCase{"with system", 0xB, {L"driver.DLL", L"folder", L"plain.txt", L"system.txt"}},
+                    MaskCase{"folders only", 0x1, {L"folder"}}, MaskCase{"files only", 0x2, {L"plain.txt"}},
+                    MaskCase{"everything",
+                             0xFFFF,
+                             {L"driver.DLL", L"folder", L"hidden.txt", L"hiddenfolder", L"plain.txt",
+                              L"readonly.txt", L"system.txt"}}));
 
 TEST_F(Device, TheParentEntryComesFirstOnlyWithFiles) {
     device.WriteFile(L"\\d\\a.txt", "a");
@@ -118,7 +122,8 @@ TEST_F(Device, TheParentEntryComesFirstOnlyWithFiles) {
     EXPECT_EQ(first->attributes, kItemParentEntry | kAttrDirectory);
     EXPECT_EQ(first->parent, d);
     folder->EndEnum();
-    EXPECT_EQ(List(d, 0x1 | kEnumParentEntry), std::vector<std::wstring>{}) << "no parent entry for folders only";
+    EXPECT_EQ(List(d, 0x1 | kEnumParentEntry), std::vector<std::wstring>{})
+        << "no parent entry for folders only";
 }
 
 TEST_F(Device, PatternsMatchWithoutChangingTheCallersList) {
@@ -128,7 +133,8 @@ TEST_F(Device, PatternsMatchWithoutChangingTheCallersList) {
     std::wstring before(patterns, sizeof(patterns) / sizeof(wchar_t));
     EXPECT_EQ(List(Absolute(L"\\p"), 0x3 | kEnumPatterns, patterns),
               (std::vector<std::wstring>{L"Report.TXT", L"abc.doc", L"axc"}));
-    EXPECT_EQ(std::wstring(patterns, sizeof(patterns) / sizeof(wchar_t)), before) << "the list stays as given";
+    EXPECT_EQ(std::wstring(patterns, sizeof(patterns) / sizeof(wchar_t)), before)
+        << "the list stays as given";
 }
 
 int StopAtC(const wchar_t* folder, const CeFindData* match, void* user) {
@@ -141,8 +147,8 @@ TEST_F(Device, AFilterCallbackSkipsOrStops) {
     device.WriteFile(L"\\f\\a", "");
     device.WriteFile(L"\\f\\b", "");
     std::vector<std::wstring> folders;
-    const std::vector<std::wstring> names = List(Absolute(L"\\f"), 0x3 | kEnumCallback, reinterpret_cast<void*>(StopAtC),
-                                                 &folders);
+    const std::vector<std::wstring> names =
+        List(Absolute(L"\\f"), 0x3 | kEnumCallback, reinterpret_cast<void*>(StopAtC), &folders);
     EXPECT_EQ(names, std::vector<std::wstring>{L"a"});
     ASSERT_FALSE(folders.empty());
     EXPECT_EQ(folders[0], L"\\f\\");
@@ -156,7 +162,8 @@ TEST_F(Device, FoldersOnlyListsArchivesAndTabledExtensionsToo) {
     table[0].icon = LoadIconW(nullptr, IDI_APPLICATION);
     table[0].imageIndex = 17;
     wcscpy(table[0].extension, L"jpg");
-    EXPECT_EQ(List(Absolute(L"\\t"), 0x1 | kEnumIconTable, table), (std::vector<std::wstring>{L"photo.JPG", L"sub"}));
+    EXPECT_EQ(List(Absolute(L"\\t"), 0x1 | kEnumIconTable, table),
+              (std::vector<std::wstring>{L"photo.JPG", L"sub"}));
     array->Clear();
     PIDL t = Absolute(L"\\t");
     ASSERT_EQ(folder->BeginEnum(0x3 | kEnumIconTable, 1, &t, array, table, nullptr), 0);
@@ -221,7 +228,8 @@ TEST_F(Device, CountItemsPutsASubfolderBeforeItsFile) {
 std::string ReadAll(ShellStream* stream) {
     std::string data;
     char buffer[4096];
-    while (uint32_t got = stream->Read(buffer, sizeof(buffer))) data.append(buffer, got);
+    while (uint32_t got = stream->Read(buffer, sizeof(buffer)))
+        data.append(buffer, got);
     return data;
 }
 
@@ -251,10 +259,11 @@ TEST_F(Device, WritesIntoTheRootWithOneSeparatorAndRefusesPathNames) {
     // and with trailing blanks dropped.
     // A relative path of plain names is a name too (the engine writes a tree's files so); anything
     // that could climb out, start at a root or hide an empty part is not.
-    for (const wchar_t* bad : {L"..", L".", L"", L"a/b", L"c:x", L"tab\tname", L"..\\escape", L"a\\..\\b",
-                               L"\\lead", L"trail\\", L"a\\\\b", L"con .txt", L"sub\\COM1 .log", L"nul.txt",
-                               L"trail."}) {
-        EXPECT_EQ(folder->OpenWrite(root, bad, &data, &stream), kErrInvalidName) << testing_support::Narrow(bad);
+    for (const wchar_t* bad :
+         {L"..", L".", L"", L"a/b", L"c:x", L"tab\tname", L"..\\escape", L"a\\..\\b", L"\\lead", L"trail\\",
+          L"a\\\\b", L"con .txt", L"sub\\COM1 .log", L"nul.txt", L"trail."}) {
+        EXPECT_EQ(folder->OpenWrite(root, bad, &data, &stream), kErrInvalidName)
+            << testing_support::Narrow(bad);
         EXPECT_EQ(folder->CreateFolder(root, bad), kErrInvalidName) << testing_support::Narrow(bad);
         EXPECT_EQ(folder->Delete(root, bad), kErrInvalidName) << testing_support::Narrow(bad);
         EXPECT_EQ(stream, nullptr);
@@ -285,7 +294,8 @@ TEST_F(Device, ReadsDescribeTheSourceAndShareWithAWriter) {
     device.WriteFile(L"\\r\\data.bin", std::string(70000, 'z'));
     PIDL item = Absolute(L"\\r\\data.bin", kAttrArchive);
     platform::UniqueFile writer(CreateFileW(device.Host(L"\\r\\data.bin").c_str(), GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                            nullptr));
     ASSERT_TRUE(writer);
     CeFindData data{};
     ShellStream* stream = nullptr;
@@ -299,7 +309,8 @@ TEST_F(Device, ReadsDescribeTheSourceAndShareWithAWriter) {
     EXPECT_EQ(stream->Seek(-1), -1);
     EXPECT_EQ(stream->GetLastError(), kErrInvalidParameter);
     folder->CloseStream(&stream, kCloseCommit);
-    EXPECT_EQ(folder->OpenRead(Absolute(L"\\r\\missing", kAttrArchive), &data, &stream), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(folder->OpenRead(Absolute(L"\\r\\missing", kAttrArchive), &data, &stream),
+              static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(Device, DeletesReadOnlyFilesAndEmptyFolders) {
@@ -429,11 +440,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Patterns,
     testing::Values(PatternCase{L"*.txt", L"A.TXT", true}, PatternCase{L"*.txt", L"a.txt.bak", false},
                     PatternCase{L"a?c", L"abc", true}, PatternCase{L"a?c", L"ac", false},
-                    PatternCase{L"**b", L"aab", true}, PatternCase{L"*", L"", true}, PatternCase{L"", L"", true},
-                    PatternCase{L"", L"x", false}, PatternCase{L"a*b*c", L"axxbyyc", true},
-                    PatternCase{L"a*b*c", L"axxbyy", false}, PatternCase{L"*.t?t", L"x.tXt", true},
-                    PatternCase{L"*a", L"a", true}, PatternCase{L"?*", L"", false},
-                    PatternCase{L"*ab*ab", L"abab", true}, PatternCase{L"*ab*ab", L"aab", false}));
+                    PatternCase{L"**b", L"aab", true}, PatternCase{L"*", L"", true},
+                    PatternCase{L"", L"", true}, PatternCase{L"", L"x", false},
+                    PatternCase{L"a*b*c", L"axxbyyc", true}, PatternCase{L"a*b*c", L"axxbyy", false},
+                    PatternCase{L"*.t?t", L"x.tXt", true}, PatternCase{L"*a", L"a", true},
+                    PatternCase{L"?*", L"", false}, PatternCase{L"*ab*ab", L"abab", true},
+                    PatternCase{L"*ab*ab", L"aab", false}));
 
 } // namespace
 
@@ -540,17 +552,45 @@ TEST_F(Device, AListingRemovesWhatTheWritesOfEndedProcessesLeftAndShowsNoWriteIn
     ASSERT_TRUE(platform::ThisProcess(&self));
     wchar_t live[32], ended[32], reused[32];
     swprintf(live, 32, L"~vw%08X%08X0001.tmp", self.pid, platform::FoldStartTime(self.started));
-    swprintf(ended, 32, L"~vw%08X%08X0002.tmp", 0x7FFFFFF0u, 1u);                                  // no such pid
-    swprintf(reused, 32, L"~vw%08X%08X0003.tmp", self.pid, platform::FoldStartTime(self.started) ^ 1); // pid reused
-    for (const wchar_t* name : std::initializer_list<const wchar_t*>{live, ended, reused, L"~vw1234ABCD.tmp", L"~vwnotes.tmp", L"a.txt"})
+    swprintf(ended, 32, L"~vw%08X%08X0002.tmp", 0x7FFFFFF0u, 1u); // no such pid
+    swprintf(reused, 32, L"~vw%08X%08X0003.tmp", self.pid,
+             platform::FoldStartTime(self.started) ^ 1); // pid reused
+    for (const wchar_t* name : std::initializer_list<const wchar_t*>{live, ended, reused, L"~vw1234ABCD.tmp",
+                                                                     L"~vwnotes.tmp", L"a.txt"})
         device.WriteFile(std::wstring(L"\\in\\") + name, "x");
     // Names that are not exactly a write's stay: an older form whose owner cannot be told, a user's.
     const std::vector<std::wstring> shown{L"a.txt", L"~vw1234ABCD.tmp", L"~vwnotes.tmp"};
     for (const uint32_t flags : {kEnumFiles, kEnumFiles | kEnumHidden}) {
         EXPECT_EQ(List(Absolute(L"\\in"), flags), shown);
-        EXPECT_EQ(device.List(L"\\in"), (std::vector<std::wstring>{L"a.txt", live, L"~vw1234ABCD.tmp",
-                                                                     L"~vwnotes.tmp"}));
+        EXPECT_EQ(device.List(L"\\in"),
+                  (std::vector<std::wstring>{L"a.txt", live, L"~vw1234ABCD.tmp", L"~vwnotes.tmp"}));
     }
+    // On a share, another computer's writer is no process of this one: nothing there is swept.
+    const std::wstring share = std::wstring(common::NetworkFolderName()) + L"\\share";
+    device.WriteFile(share + L"\\" + ended, "x");
+    EXPECT_EQ(List(Absolute(share.c_str()), kEnumFiles | kEnumHidden), std::vector<std::wstring>{});
+    EXPECT_EQ(device.List(share), std::vector<std::wstring>{ended});
+}
+
+TEST_F(Device, AFileInTheDeepestFoldersIsStillReplacedWhole) {
+    // A folder whose path leaves room for the short temporary name only.
+    std::wstring folderPath;
+    for (int i = 0; folderPath.size() + 1 + 15 <= 259 - 11; ++i)
+        folderPath += L"\\deep" + std::to_wstring(i % 10);
+    while (folderPath.size() + 1 + 15 < 259)
+        folderPath += L"x";
+    ASSERT_GT(folderPath.size() + 1 + 27, 259u);
+    device.WriteFile(folderPath + L"\\a.txt", "old");
+    PIDL where = Absolute(folderPath.c_str());
+    CeFindData data{};
+    data.attributes = kAttrInRom; // confirmed overwrite
+    ShellStream* stream = nullptr;
+    ASSERT_EQ(folder->OpenWrite(where, L"a.txt", &data, &stream), 0u);
+    stream->Write("new", 3);
+    EXPECT_EQ(device.ReadFile(folderPath + L"\\a.txt"), "old") << "kept until the new one is whole";
+    EXPECT_EQ(folder->FinishWrite(&stream, nullptr), 0u);
+    EXPECT_EQ(device.ReadFile(folderPath + L"\\a.txt"), "new");
+    EXPECT_EQ(device.List(folderPath), std::vector<std::wstring>{L"a.txt"});
 }
 
 TEST_F(Device, AWriteGoesThroughATemporaryNameOfThisProcess) {
@@ -562,10 +602,12 @@ TEST_F(Device, AWriteGoesThroughATemporaryNameOfThisProcess) {
     const std::vector<std::wstring> during = device.List(L"\\");
     ASSERT_EQ(during.size(), 1u);
     uint32_t pid = 0, folded = 0;
-    EXPECT_TRUE(ParseWriteTemporaryName(during[0].c_str(), &pid, &folded)) << testing_support::Narrow(during[0]);
+    EXPECT_TRUE(ParseWriteTemporaryName(during[0].c_str(), &pid, &folded))
+        << testing_support::Narrow(during[0]);
     EXPECT_EQ(pid, GetCurrentProcessId());
     EXPECT_FALSE(IsLeftoverWriteTemporary(during[0].c_str()));
-    EXPECT_EQ(List(root, kEnumFiles | kEnumHidden), std::vector<std::wstring>{}) << "a write in progress is no item";
+    EXPECT_EQ(List(root, kEnumFiles | kEnumHidden), std::vector<std::wstring>{})
+        << "a write in progress is no item";
     EXPECT_EQ(folder->FinishWrite(&stream, nullptr), 0u);
     EXPECT_EQ(device.ReadFile(L"\\new.txt"), "abc");
 }
