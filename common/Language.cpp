@@ -68,7 +68,11 @@ HMODULE LoadUiLanguageModule(HINSTANCE own, const wchar_t* modulePath, LANGID bu
     const LANGID ui = UserInterfaceLanguage();
     *language = builtInLanguage;
     if (ui == 0 || ui == builtInLanguage || modulePath == kNoLanguageModule) return nullptr;
-    const LANGID variant = MAKELANGID(PRIMARYLANGID(ui), SUBLANG_DEFAULT);
+    // Chinese variants go by their script: Singapore writes Simplified Chinese, as the mainland does.
+    const LANGID variant =
+        ui == MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SINGAPORE)
+            ? MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)
+            : MAKELANGID(PRIMARYLANGID(ui), SUBLANG_DEFAULT);
     for (LANGID candidate : {ui, variant}) {
         if (candidate == builtInLanguage) return nullptr;
         if (HMODULE module = LoadDataFile(LanguageFile(own, modulePath, candidate))) {

@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{0, L"Lang\\Both", 0x0804, 0x0409, L"English", 0x0409},
         LanguageCase{0, L"Lang\\Both", 0x0804, 0x0809, L"English", 0x0409},
         LanguageCase{0, L"Lang\\Both", 0x0409, 0x0804, L"中文", 0x0804},
+        LanguageCase{0, L"Lang\\Both", 0x0409, 0x1004, L"中文", 0x0804}, // Singapore: Simplified
         // ...else the built-in texts: the desktop speaks them, or no module of its language is there.
         LanguageCase{0, L"Lang\\Both", 0x0804, 0x0804, L"built-in", 0x0804},
         LanguageCase{0, L"Lang\\Both", 0x0804, 0x0407, L"built-in", 0x0804},
