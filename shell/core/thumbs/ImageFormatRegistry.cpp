@@ -267,7 +267,8 @@ uint32_t ImageFormatRegistry::DecodeStream(const wchar_t* path, ShellStream* str
     {
         ImageLock lock;
         std::wstring extension;
-        module = ModuleFor(path, &extension);
+        // Modules stay loaded between views, but decode only for one: without a view, no manager.
+        module = m_bound.empty() ? nullptr : ModuleFor(path, &extension);
         if (module && LoadLocked(*module)) {
             create = module->calls.createDecoder;
             ++module->decoding;
