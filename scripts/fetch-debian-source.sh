@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fetches a Debian source package into a folder of the project, once, for the build to cross-compile.
 # Usage: fetch-debian-source.sh PACKAGE VERSION UPSTREAM_SHA256 DEST
-#        fetch-debian-source.sh --mirror      (prints the mirror it would use)
+#        fetch-debian-source.sh --mirror      (prints the mirrors it would try, in order)
 #
 # The mirror is the one the machine's own apt sources name for its release (the one-line form in
 # sources.list and *.list, and the deb822 form in *.sources); the project keeps no address of its
@@ -76,27 +76,41 @@ apt_mirrors() {
     return 0
 }
 
-mirror=$(apt_mirrors | sed 's:/*$::' | head -1)
-if [[ -z "$mirror" ]]; then
+# Every candidate once, in apt's order: a source for the release may also be another vendor's
+# repository, which holds no Debian source package and fails the keyring check; the next one is tried.
+mapfile -t mirrors < <(apt_mirrors | sed 's:/*$::' | awk '!seen[$0]++')
+if ((${#mirrors[@]} == 0)); then
     echo "setup: the apt sources of this machine ($apt_etc/sources.list, $apt_etc/sources.list.d/*.list" >&2
     echo "setup: and *.sources) name no enabled Debian mirror for '$suite': add one, then run this again" >&2
     exit 1
 fi
 if [[ "${1:-}" == "--mirror" ]]; then
-    echo "$mirror"
+    printf '%s\n' "${mirrors[@]}"
     exit 0
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/parts"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >"$work/sources.list"
-apt_private=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/parts"
-             -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o "Debug::NoLocking=1"
-             -o "APT::Sandbox::User=root")
-echo "setup: fetching the $package source package from $mirror ($suite)"
-apt-get -qq "${apt_private[@]}" update
-(cd "$work" && apt-get -qq "${apt_private[@]}" source --download-only "$package" >/dev/null)
+fetched=""
+for mirror in "${mirrors[@]}"; do
+    rm -rf "$work"/*
+    mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/parts"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >"$work/sources.list"
+    apt_private=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/parts"
+                 -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o "Debug::NoLocking=1"
+                 -o "APT::Sandbox::User=root")
+    echo "setup: fetching the $package source package from $mirror ($suite)"
+    if apt-get -qq "${apt_private[@]}" update 2>"$work/update.log" &&
+        (cd "$work" && apt-get -qq "${apt_private[@]}" source --download-only "$package" >/dev/null 2>"$work/source.log"); then
+        fetched=$mirror
+        break
+    fi
+    echo "setup: $mirror has no signed Debian source of $package for $suite: $(tail -1 "$work"/*.log 2>/dev/null | tail -1)" >&2
+done
+if [[ -z "$fetched" ]]; then
+    echo "setup: none of the mirrors of this machine's apt sources gave the $package source package" >&2
+    exit 1
+fi
 
 tarball=$(ls "$work/${package}_$version".orig.tar.* 2>/dev/null | head -1 || true)
 if [[ -z "$tarball" ]]; then

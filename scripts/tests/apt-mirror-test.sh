@@ -7,7 +7,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 failures=0
 
-# check NAME EXPECTED-MIRROR (empty: the fetch must refuse) with the fixture in $root/NAME.
+# check NAME EXPECTED-MIRRORS (in order, one per line; empty: the fetch must refuse) with the
+# fixture in $root/NAME.
 check() {
     local name=$1 expected=$2 got status
     echo "VERSION_CODENAME=bookworm" >"$root/$name/os-release"
@@ -62,7 +63,23 @@ Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
-check deb822 http://first.example/debian
+check deb822 "$(printf 'http://first.example/debian\nhttp://second.example/debian')"
+
+# Every source for the release is a candidate, in apt's order (files sorted by name), each once.
+fixture many sources.list <<'LIST'
+deb http://one.example/debian bookworm main
+LIST
+fixture many sources.list.d/a-vendor.list <<'LIST'
+deb [signed-by=/usr/share/keyrings/vendor.gpg] https://vendor.example/repo bookworm main
+deb http://one.example/debian/ bookworm contrib
+LIST
+fixture many sources.list.d/b.sources <<'SOURCES'
+Types: deb
+URIs: http://two.example/debian
+Suites: bookworm
+Components: main
+SOURCES
+check many "$(printf 'http://one.example/debian\nhttps://vendor.example/repo\nhttp://two.example/debian')"
 
 # Files that are not apt sources are not read.
 fixture ignored sources.list.d/other.sources.disabled <<'SOURCES'
