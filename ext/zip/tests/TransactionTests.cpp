@@ -103,6 +103,14 @@ int RecordProgress(int percent, void* data) {
     return 1;
 }
 
+// The disk as the commit recorded it at `step`, put onto `disk`.
+void PutStateAt(const StepRecorder& recorder, CommitStep step, MemoryDriver* disk) {
+    for (const auto& state : recorder.states)
+        if (state.first == static_cast<int>(step))
+            for (const auto& file : state.second)
+                disk->Put(file.first, file.second);
+}
+
 TEST_F(Transactions, AnUpdateThatOnlyAddsAppendsInPlace) {
     const std::string original = File();
     const size_t directory = original.find("PK\1\2");
@@ -239,10 +247,7 @@ TEST_F(Transactions, AnUndoRecordIsOnlyAppliedToTheFileItWasMadeFor) {
     // An update of another archive in the folder leaves this archive's record alone; the next
     // mount of its own archive applies it.
     MemoryDriver folder;
-    for (const auto& state : recorder.states)
-        if (state.first == static_cast<int>(CommitStep::TailWritten))
-            for (const auto& file : state.second)
-                folder.Put(file.first, file.second);
+    PutStateAt(recorder, CommitStep::TailWritten, &folder);
     const Bytes halfDone = folder.Get(kUpdatePath);
     folder.Put(L"\\dir\\second.zip", BuildZip({StoredEntry("s.txt", "s")}));
     ForgetLeftoverSweeps();
@@ -264,10 +269,7 @@ TEST_F(Transactions, AnAppliedRecordThatCannotBeDeletedIsNeverAppliedAgain) {
     m_archive->SetCommitStepHook(RecordStep, &recorder);
     ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk);
     MemoryDriver disk;
-    for (const auto& state : recorder.states)
-        if (state.first == static_cast<int>(CommitStep::TailWritten))
-            for (const auto& file : state.second)
-                disk.Put(file.first, file.second);
+    PutStateAt(recorder, CommitStep::TailWritten, &disk);
     // Another program takes the record as soon as the mount has opened it: it can be neither
     // deleted nor opened again.
     disk.failDelete = 32;

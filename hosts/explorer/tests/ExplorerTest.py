@@ -197,17 +197,24 @@ def drive_menus(screen, desktop):
     before = screen.grab(x, y, width, height)
     before.x, before.y = x, y
     bar = 26 * width // 240
-    # The right soft key: its menu above the key.
-    menu, rect = open_menu(screen, desktop, (width * 3 // 4, height - bar // 2), 0.05)
-    if not rect:
-        failures.append("the right soft key opened no menu")
-    else:
-        fault = menu_drawn(screen, rect, before, "soft-key-menu")
+    def check_menu(point, hold, label, tag):
+        """Opens a menu with the pen at point, checks it is drawn and that Escape closes it; False
+        when no menu opened."""
+        menu, rect = open_menu(screen, desktop, point, hold)
+        if not rect:
+            return False
+        fault = menu_drawn(screen, rect, before, tag)
         if fault:
-            failures.append("soft-key menu: " + fault)
+            failures.append("%s: %s" % (label, fault))
         screen.key(KEY_ESCAPE)
         if not wait_for(lambda: not screen.rect(menu), 5):
-            failures.append("Escape left the soft-key menu open")
+            failures.append("Escape left the %s open" % label)
+        return True
+
+    # The right soft key: its menu above the key.
+    if not check_menu((width * 3 // 4, height - bar // 2), 0.05, "soft-key menu", "soft-key-menu"):
+        failures.append("the right soft key opened no menu")
+    else:
         # Everything as it was, the list's selection shown as the focused one.
         def unchanged():
             now = screen.grab(x, y, width, height)
@@ -220,16 +227,8 @@ def drive_menus(screen, desktop):
             failures.append("the screen is not as it was after the soft-key menu closed "
                             "(has the list lost the focus?)")
     # A pen held on the list: the context menu.
-    menu, rect = open_menu(screen, desktop, (width // 4, height // 2), 1.0)
-    if not rect:
+    if not check_menu((width // 4, height // 2), 1.0, "tap-and-hold menu", "tap-and-hold-menu"):
         failures.append("a held pen opened no menu")
-    else:
-        fault = menu_drawn(screen, rect, before, "tap-and-hold-menu")
-        if fault:
-            failures.append("tap-and-hold menu: " + fault)
-        screen.key(KEY_ESCAPE)
-        if not wait_for(lambda: not screen.rect(menu), 5):
-            failures.append("Escape left the tap-and-hold menu open")
     return failures
 
 
