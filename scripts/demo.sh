@@ -61,7 +61,7 @@ step restore 'bin:\Notes.txt'
 step ls '\Storage Card\My Documents'
 say "Without --yes and without a terminal to ask, nothing that needs a question is done"
 step rm '\Temp\Inbox\demo-note.txt'
-say "Errors carry the system's own texts (the shell's built-in language is Chinese)"
+say "Errors carry the system's own texts, in the desktop's language (the shell's built-in texts are Chinese)"
 step cat '\My Documents\missing.txt'
 step put "$(to_windows_path "$build/demo-note.txt")" '\Temp\Inbox'
 step mkdir '\Temp\bad:name'
