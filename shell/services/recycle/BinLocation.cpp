@@ -56,10 +56,19 @@ bool UsableBinName(std::wstring_view name) {
     return platform::IsStorableName(name) && !IsBinBookkeepingName(name);
 }
 
+namespace {
+
+// Where a name's extension starts (its end when it has none): a leading dot starts a name, not an
+// extension.
+size_t ExtensionStart(std::wstring_view name) {
+    const size_t dot = name.rfind(L'.');
+    return dot == std::wstring_view::npos || dot == 0 ? name.size() : dot;
+}
+
+} // namespace
+
 std::wstring NumberedName(std::wstring_view name, unsigned n) {
-    // A leading dot starts a name, not an extension.
-    size_t dot = name.rfind(L'.');
-    if (dot == std::wstring_view::npos || dot == 0) dot = name.size();
+    const size_t dot = ExtensionStart(name);
     return std::wstring(name.substr(0, dot)) + L" (" + std::to_wstring(n) + L")" +
            std::wstring(name.substr(dot));
 }
@@ -67,8 +76,7 @@ std::wstring NumberedName(std::wstring_view name, unsigned n) {
 bool IsNameInBinOf(std::wstring_view stored, std::wstring_view name) {
     if (SameName(stored, name)) return true;
     // As NumberedName makes them: the part before the extension, " (n)" with n >= 2, the extension.
-    size_t dot = name.rfind(L'.');
-    if (dot == std::wstring_view::npos || dot == 0) dot = name.size();
+    const size_t dot = ExtensionStart(name);
     const std::wstring_view base = name.substr(0, dot), extension = name.substr(dot);
     if (stored.size() < base.size() + extension.size() + 4) return false;
     if (!SameName(stored.substr(0, base.size()), base) ||
