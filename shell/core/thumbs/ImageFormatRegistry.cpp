@@ -163,10 +163,7 @@ bool ImageFormatRegistry::Bind(MemoryManager* memory) {
         // name. Modules stay loaded between views (loading one for every view would cost its load
         // each time, and a module's runtime may keep what it allocated at load); another choice
         // than the loaded one replaces it.
-        const std::wstring folder = platform::ModuleFolder(common::OwnInstance());
-        const std::wstring beside = folder.empty() ? std::wstring() : folder + L"\\" + kModuleFile;
-        const std::wstring chosen =
-            !beside.empty() && platform::DevFileExists(beside.c_str()) ? beside : ChooseModulePath();
+        const std::wstring chosen = ChooseModulePath();
         const bool same = chosen.empty() ? m_modules.empty()
                                          : m_modules.size() == 1 &&
                                                _wcsicmp(m_modules[0]->path.c_str(), chosen.c_str()) == 0;
