@@ -94,34 +94,9 @@ NameEncoding EncodingOf(uint16_t flags, uint16_t versionMadeBy) {
 }
 
 bool IsStrictUtf8(const char* bytes, size_t length) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    size_t i = 0;
-    while (i < length) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t more = 0;
-        uint32_t code = 0, least = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1, code = lead & 0x1F, least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2, code = lead & 0x0F, least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3, code = lead & 0x07, least = 0x10000;
-        } else {
-            return false; // a continuation byte, C0/C1 (overlong by their nature) or F5 and above
-        }
-        if (length - i - 1 < more) return false;
-        for (size_t k = 1; k <= more; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += more + 1;
-    }
-    return true;
+    // The platform's conversion refuses overlong forms, surrogates and code points beyond U+10FFFF.
+    return length == 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length),
+                                              nullptr, 0) > 0;
 }
 
 Status DecodeName(const char* bytes, size_t length, uint32_t codePage, NameEncoding encoding,
