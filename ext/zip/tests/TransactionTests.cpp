@@ -21,8 +21,6 @@ using namespace ziptest;
 
 namespace {
 
-class Transactions : public UpdateFixture {};
-
 // Everything on the memory disk at one moment: what a process that ended then leaves behind.
 typedef std::map<std::wstring, Bytes> DiskState;
 
@@ -102,6 +100,16 @@ int RecordProgress(int percent, void* data) {
     recorder->states.emplace_back(100 + percent, Capture(*recorder->driver));
     return 1;
 }
+
+class Transactions : public UpdateFixture {
+  protected:
+    // Adds "new.txt", which appends in place, recording the disk at every step of the commit.
+    void RecordAnAppend(StepRecorder* recorder) {
+        recorder->driver = &m_driver;
+        m_archive->SetCommitStepHook(RecordStep, recorder);
+        ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk);
+    }
+};
 
 // The disk as the commit recorded it at `step`, put onto `disk`.
 void PutStateAt(const StepRecorder& recorder, CommitStep step, MemoryDriver* disk) {
@@ -222,9 +230,7 @@ TEST_F(Transactions, AnAppendInPlaceStoppedAtAnyStepGivesTheOldOrTheNewArchive) 
 TEST_F(Transactions, AnUndoRecordIsOnlyAppliedToTheFileItWasMadeFor) {
     const std::string original = File();
     StepRecorder recorder;
-    recorder.driver = &m_driver;
-    m_archive->SetCommitStepHook(RecordStep, &recorder);
-    ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk);
+    RecordAnAppend(&recorder);
     DiskState left;
     for (const auto& state : recorder.states)
         if (state.first == static_cast<int>(CommitStep::AppendPartlyDone)) left = state.second;
@@ -265,9 +271,7 @@ TEST_F(Transactions, AnUndoRecordIsOnlyAppliedToTheFileItWasMadeFor) {
 TEST_F(Transactions, AnAppliedRecordThatCannotBeDeletedIsNeverAppliedAgain) {
     const std::string original = File();
     StepRecorder recorder;
-    recorder.driver = &m_driver;
-    m_archive->SetCommitStepHook(RecordStep, &recorder);
-    ASSERT_EQ(AddEntry(*m_archive, L"new.txt", "new"), kOk);
+    RecordAnAppend(&recorder);
     MemoryDriver disk;
     PutStateAt(recorder, CommitStep::TailWritten, &disk);
     // Another program takes the record as soon as the mount has opened it: it can be neither

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ArchiveFile.h"
+#include "vshell/Exports.h"
 #include "vshell/Operations.h"
 
 #include <string>
@@ -74,6 +75,19 @@ class AnsweringHost {
     AnsweringHost(const AnsweringHost&) = delete;
     AnsweringHost& operator=(const AnsweringHost&) = delete;
     HWND Window() const { return m_window; }
+    // Runs `operation` on `items` into `target` through the shell's engine, without progress or
+    // notifications, with this window as the owner.
+    uint32_t Run(uint32_t operation, std::vector<PIDL> items, PIDL target) {
+        StreamOppRequest request{};
+        request.size = sizeof(request);
+        request.operation = operation;
+        request.flags = SOF_NO_PROGRESS | SOF_NO_NOTIFY;
+        request.owner = m_window;
+        request.count = static_cast<uint32_t>(items.size());
+        request.items = items.data();
+        request.target = target;
+        return VShellStreamOpp(&request);
+    }
     std::vector<std::wstring> errors;
 
   private:

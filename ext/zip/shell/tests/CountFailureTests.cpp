@@ -116,16 +116,7 @@ TEST_P(CountFailure, FailsTheCountAndTheExtraction) {
     }
 
     AnsweringHost host;
-    PIDL selection[] = {m_docs};
-    StreamOppRequest request{};
-    request.size = sizeof(request);
-    request.operation = CMD_COPY;
-    request.flags = SOF_NO_PROGRESS | SOF_NO_NOTIFY;
-    request.owner = host.Window();
-    request.count = 1;
-    request.items = selection;
-    request.target = m_out;
-    const uint32_t result = VShellStreamOpp(&request);
+    const uint32_t result = host.Run(CMD_COPY, {m_docs}, m_out);
     if (Failing()) {
         EXPECT_EQ(result, static_cast<uint32_t>(kReadFault)) << "an extraction that lost files is no success";
     } else {

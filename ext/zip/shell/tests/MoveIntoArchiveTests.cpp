@@ -67,16 +67,7 @@ TEST(MoveIntoArchive, RemovesASourceOnlyWhenTheCommitKeptItsCopy) {
         AsFileItem(archiveItem)->archive = reinterpret_cast<ArchiveObject*>(&card);
 
         AnsweringHost host;
-        PIDL selection[] = {one, two};
-        StreamOppRequest request{};
-        request.size = sizeof(request);
-        request.operation = CMD_MOVE;
-        request.flags = SOF_NO_PROGRESS | SOF_NO_NOTIFY;
-        request.owner = host.Window();
-        request.count = 2;
-        request.items = selection;
-        request.target = archiveItem;
-        const uint32_t result = VShellStreamOpp(&request);
+        const uint32_t result = host.Run(CMD_MOVE, {one, two}, archiveItem);
         TheRegistry().DestroyAll();
         // The run loaded the archive module into the shell; the shell lets it go, as a host does
         // before it unloads, so that the module's own tests load it afresh.
